@@ -1,0 +1,197 @@
+// The program as players and scripts meet it: whole sessions fed to the
+// built executable, with the exact bytes it writes and how it ends.
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "child_process.h"
+
+namespace {
+
+// The texts are spelled out again here, on purpose: a typo in the game's
+// own copy must fail these tests.
+const std::string opening =
+    "Yo he pensado unvalor entre 1 y 1000. \n"
+    "Puedes acertar mi numero?\n"
+    "Porfavor, escribe tu primer numero.\n"
+    "? ";
+const std::string prompt = "? ";
+const std::string low = "El valor es demasiado bajo. Intenta de nuevo\n? ";
+const std::string high = "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
+const std::string won =
+    "\nEXCELENTE! LO LOGRASTE!\n"
+    "Quieres jugar de nuevo?(s o n)? ";
+const std::string end = "\n";
+
+struct dialogue {
+  const char* name;
+  std::string input;
+  std::string output;
+};
+
+void PrintTo(const dialogue& d, std::ostream* os) { *os << d.name; }
+
+class dialogue_test : public testing::TestWithParam<dialogue> {};
+
+TEST_P(dialogue_test, writes_exactly_the_expected_bytes_and_exits_0) {
+  run_options options;
+  options.input = GetParam().input;
+  run_result result = run_program(options);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_EQ(result.output, GetParam().output);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    rounds, dialogue_test,
+    testing::Values(
+        dialogue{"first_round", "500\n42\nn\n", opening + high + won + end},
+        dialogue{"hit_at_once", "42\nn\n", opening + won + end},
+        dialogue{"out_of_range_guesses", "0\n-5\n5000\n42\nn\n",
+                 opening + low + low + high + won + end},
+        dialogue{"several_guesses_on_a_line", "0 5000\t-5 42\nn\n",
+                 opening + low + high + low + won + end},
+        dialogue{"extreme_guesses", "2147483647\n-2147483648\n42\nn\n",
+                 opening + high + low + won + end},
+        dialogue{"decimal_only", "0042\n+42\nn\n", opening + won + end},
+        dialogue{"full_stop_after_a_number_is_the_answer", "42.\n",
+                 opening + won + end},
+        dialogue{"guess_after_the_answer_on_its_line", "42\ns 468\nn\n",
+                 opening + won + end + opening + won + end},
+        dialogue{"answer_after_blanks_and_empty_lines",
+                 "42\n  \n\n \t s\n468\n\r\n  s\n335\nn",
+                 opening + won + end + opening + won + end + opening + won +
+                     end},
+        dialogue{"ten_rounds_with_the_fixed_secrets",
+                 "42 s 468 s 335 s 501 s 170 s 725 s 479 s 359 s 963 s 465 n",
+                 [] {
+                   std::string out;
+                   for (int i = 0; i < 10; ++i) {
+                     out += opening + won + end;
+                   }
+                   return out;
+                 }()},
+        dialogue{"crlf_line_ends", "500\r\n42\r\ns\r\n468\r\nn\r\n",
+                 opening + high + won + end + opening + won + end}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class answer_test : public testing::TestWithParam<const char*> {};
+
+TEST_P(answer_test, anything_but_lower_case_s_ends_the_game) {
+  run_options options;
+  options.input = std::string("42\n") + GetParam() + "\n468\nn\n";
+  run_result result = run_program(options);
+  EXPECT_EQ(result.output, opening + won + end);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(declining, answer_test,
+                         testing::Values("S", "n", "x", "1", "no", "\xf1"));
+
+// Reads that yield nothing: the game must neither hang nor loop, and ends
+// with the shell's prompt on a fresh line.
+INSTANTIATE_TEST_SUITE_P(
+    unreadable_input, dialogue_test,
+    testing::Values(
+        dialogue{"no_input", "", opening + end},
+        dialogue{"end_at_a_later_guess", "500\n", opening + high + end},
+        dialogue{"end_at_the_answer", "42\n", opening + won + end},
+        dialogue{"end_right_after_a_number", "500 42", opening + high + won + end},
+        dialogue{"end_right_after_s", "42\ns", opening + won + end + opening + end},
+        dialogue{"end_inside_blanks", "500\n  \n ", opening + high + end},
+        dialogue{"word_at_a_prompt", "abc\n42\nn\n",
+                 opening + prompt + won + end},
+        dialogue{"word_after_blanks_at_a_prompt", "  \t abc def\n42\nn\n",
+                 opening + prompt + won + end},
+        dialogue{"word_after_a_guess", "500 abc\n42\nn\n",
+                 opening + high + won + end},
+        dialogue{"answer_si", "42\nsi\n468\nn\n",
+                 opening + won + end + opening + won + end},
+        dialogue{"hexadecimal", "0x1f\n42\nn\n", opening + low + won + end},
+        dialogue{"lone_signs_and_dots", "+\n-\n.\n42\nn\n",
+                 opening + prompt + prompt + prompt + won + end},
+        dialogue{"just_above_32_bits", "2147483648\n42\nn\n",
+                 opening + prompt + won + end},
+        dialogue{"just_below_32_bits", "500 -2147483649\n42\nn\n",
+                 opening + high + won + end},
+        dialogue{"word_then_end_of_input", "abc", opening + end},
+        dialogue{"word_then_end_after_its_line", "abc\n", opening + prompt + end}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(program, ignores_its_arguments) {
+  run_options options;
+  options.input = "500\n42\nn\n";
+  options.arguments = {"--help", "-v", "7"};
+  run_result result = run_program(options);
+  EXPECT_EQ(result.output, opening + high + won + end);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(program, plays_the_same_secrets_in_every_run) {
+  run_options options;
+  options.input = "500 10 42 s 400 468 s 335 n";
+  run_result first = run_program(options);
+  run_result second = run_program(options);
+  EXPECT_EQ(first.output, opening + high + low + won + end + opening + low +
+                              won + end + opening + won + end);
+  EXPECT_EQ(first.output, second.output);
+}
+
+TEST(program, closed_input_ends_like_empty_input) {
+  run_options options;
+  options.input_as = input_kind::closed;
+  run_result result = run_program(options);
+  EXPECT_EQ(result.output, opening + end);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+// Lost output must not end as a success, and the game must not wait for a
+// player who cannot see it: the input here stays open and silent.
+TEST(program, output_that_cannot_be_written_ends_with_status_1) {
+  for (output_kind kind : {output_kind::dev_full, output_kind::closed}) {
+    run_options options;
+    options.input_as = input_kind::held_open;
+    options.output_as = kind;
+    run_result result = run_program(options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
+// A script that waits for each prompt before it answers gets every prompt
+// without sending anything more: a missing flush fails here on a deadline.
+TEST(program, each_prompt_arrives_before_the_program_waits) {
+  child_session game;
+  ASSERT_TRUE(game.expect(opening)) << game.unmatched();
+  game.send("500\n");
+  ASSERT_TRUE(game.expect(high)) << game.unmatched();
+  game.send("abc\n");
+  ASSERT_TRUE(game.expect(prompt)) << game.unmatched();
+  game.send("42\n");
+  ASSERT_TRUE(game.expect(won)) << game.unmatched();
+  game.send("si\n");
+  ASSERT_TRUE(game.expect(end + opening)) << game.unmatched();
+  game.send("0\n");
+  ASSERT_TRUE(game.expect(low)) << game.unmatched();
+  game.send("468\n");
+  ASSERT_TRUE(game.expect(won)) << game.unmatched();
+  game.send("n\n");
+  ASSERT_TRUE(game.expect(end)) << game.unmatched();
+  run_result result = game.wait();
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(game.unmatched(), "");
+}
+
+TEST(program, a_reader_that_goes_away_ends_the_game) {
+  child_session game;
+  ASSERT_TRUE(game.expect(opening)) << game.unmatched();
+  game.close_output();
+  game.send("500\n1\n");
+  run_result result = game.wait();
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_TRUE(result.signal == SIGPIPE || result.exit_status == 1)
+      << "status " << result.exit_status << ", signal " << result.signal;
+}
+
+}  // namespace
