@@ -1,10 +1,19 @@
 #include <iostream>
 
 #include "game/game.h"
+#include "stdin_buffer.h"
 
 // Arguments are accepted and ignored: the game has no options.
 int main() {
+  // Output goes out when the game is about to wait for input, at its own
+  // line ends with a flush, and at exit; not before every read.
+  std::ios_base::sync_with_stdio(false);
+  static stdin_buffer input(std::cout);
+  std::cin.rdbuf(&input);
+  std::cin.tie(nullptr);
+
   play_game();
+
   // Output that could not be written must not end as a success.
   std::cout.flush();
   return std::cout ? 0 : 1;

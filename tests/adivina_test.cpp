@@ -159,29 +159,48 @@ TEST(program, output_that_cannot_be_written_ends_with_status_1) {
   }
 }
 
-// A script that waits for each prompt before it answers gets every prompt
-// without sending anything more: a missing flush fails here on a deadline.
-TEST(program, each_prompt_arrives_before_the_program_waits) {
-  child_session game;
-  ASSERT_TRUE(game.expect(opening)) << game.unmatched();
-  game.send("500\n");
-  ASSERT_TRUE(game.expect(high)) << game.unmatched();
-  game.send("abc\n");
-  ASSERT_TRUE(game.expect(prompt)) << game.unmatched();
-  game.send("42\n");
-  ASSERT_TRUE(game.expect(won)) << game.unmatched();
-  game.send("si\n");
-  ASSERT_TRUE(game.expect(end + opening)) << game.unmatched();
-  game.send("0\n");
-  ASSERT_TRUE(game.expect(low)) << game.unmatched();
-  game.send("468\n");
-  ASSERT_TRUE(game.expect(won)) << game.unmatched();
-  game.send("n\n");
-  ASSERT_TRUE(game.expect(end)) << game.unmatched();
+// A script that waits for each prompt before it answers, and a player at a
+// terminal, get every prompt without sending anything more: a missing
+// flush fails here on a deadline instead of hanging.
+class prompt_test : public testing::TestWithParam<child_session::terminal> {
+ protected:
+  // A terminal turns each line end the program writes into CR LF.
+  std::string seen(const std::string& text) const {
+    if (GetParam() == child_session::terminal::pipes) {
+      return text;
+    }
+    std::string out;
+    for (char c : text) {
+      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+  }
+};
+
+TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
+  child_session game(GetParam());
+  const std::pair<const char*, std::string> exchanges[] = {
+      {"500\n", high}, {"abc\n", prompt},        {"42\n", won},
+      {"si\n", end + opening}, {"0 2000\n", low + high}, {"468\n", won},
+      {"n\n", end}};
+  ASSERT_TRUE(game.expect(seen(opening))) << game.unmatched();
+  for (const auto& [typed, answer] : exchanges) {
+    game.send(typed);
+    ASSERT_TRUE(game.expect(seen(answer)))
+        << "after " << typed << "got: " << game.unmatched();
+  }
   run_result result = game.wait();
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(game.unmatched(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    over, prompt_test,
+    testing::Values(child_session::terminal::pipes,
+                    child_session::terminal::pty),
+    [](const auto& info) {
+      return info.param == child_session::terminal::pipes ? "pipes" : "pty";
+    });
 
 TEST(program, a_reader_that_goes_away_ends_the_game) {
   child_session game;

@@ -1,0 +1,24 @@
+#ifndef ADIVINA_STDIN_BUFFER_H_
+#define ADIVINA_STDIN_BUFFER_H_
+
+#include <ostream>
+#include <streambuf>
+
+// A stream buffer over standard input that flushes an output stream only
+// when it must ask the platform for more input, that is, just before the
+// program may have to wait. The standard tie flushes before every read,
+// even one served from input already buffered, which costs a write per
+// guess when a script pipes many guesses at once.
+class stdin_buffer : public std::streambuf {
+ public:
+  explicit stdin_buffer(std::ostream& flush_before_waiting);
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  std::ostream& output_;
+  char buffer_[1 << 16];
+};
+
+#endif  // ADIVINA_STDIN_BUFFER_H_
