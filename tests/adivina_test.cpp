@@ -72,22 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                    return out;
                  }()},
-        dialogue{"crlf_line_ends", "500\r\n42\r\ns\r\n468\r\nn\r\n",
-                 opening + high + won + end + opening + won + end}),
+        dialogue{"crlf_line_ends",
+                 "500\r\nabc\r\n\r\n42\r\nsi\r\n0 468\r\ns\r\n 335\r\nn\r\n",
+                 opening + high + prompt + won + end + opening + low + won +
+                     end + opening + won + end}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class answer_test : public testing::TestWithParam<const char*> {};
+class answer_test : public testing::TestWithParam<std::string> {};
 
 TEST_P(answer_test, anything_but_lower_case_s_ends_the_game) {
   run_options options;
-  options.input = std::string("42\n") + GetParam() + "\n468\nn\n";
+  options.input = "42\n" + GetParam() + "\n468\nn\n";
   run_result result = run_program(options);
   EXPECT_EQ(result.output, opening + won + end);
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// Bytes that are not ASCII, or not even UTF-8, are just other answers.
 INSTANTIATE_TEST_SUITE_P(declining, answer_test,
-                         testing::Values("S", "n", "x", "1", "no", "\xf1"));
+                         testing::Values("S", "n", "x", "1", "no",
+                                         std::string(1, '\0'), "\xc3\xb1",
+                                         "\xf1", "\x80s", "\xff"));
 
 // Reads that yield nothing: the game must neither hang nor loop, and ends
 // with the shell's prompt on a fresh line.
@@ -116,8 +121,34 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"just_below_32_bits", "500 -2147483649\n42\nn\n",
                  opening + high + won + end},
         dialogue{"word_then_end_of_input", "abc", opening + end},
-        dialogue{"word_then_end_after_its_line", "abc\n", opening + prompt + end}),
+        dialogue{"word_then_end_after_its_line", "abc\n", opening + prompt + end},
+        dialogue{"end_inside_a_number", "50", opening + high + end},
+        dialogue{"nul_at_a_prompt", std::string("\0\n42\nn\n", 7),
+                 opening + prompt + won + end},
+        dialogue{"nul_inside_a_number", std::string("4\0" "2\n42\nn\n", 9),
+                 opening + low + won + end},
+        dialogue{"bytes_above_127", "\xff\xfe\n500\xc3\xa9 42\n\xc3\n42\nn\n",
+                 opening + prompt + high + prompt + won + end}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Input far larger than any buffer, with no line end to stop at: the game
+// must neither keep it in memory nor stop early. (Its peak memory on these
+// is measured by the benchmark.)
+TEST(program, survives_huge_unreadable_input) {
+  run_options options;
+  options.input.assign(200 << 20, 'a');
+  run_result letters = run_program(options);
+  EXPECT_FALSE(letters.timed_out);
+  EXPECT_EQ(letters.output, opening + end);
+  EXPECT_EQ(letters.exit_status, 0);
+
+  options.input.assign(100 << 20, '7');
+  options.input.insert(0, "500 ");
+  run_result digits = run_program(options);
+  EXPECT_FALSE(digits.timed_out);
+  EXPECT_EQ(digits.output, opening + high + end);
+  EXPECT_EQ(digits.exit_status, 0);
+}
 
 TEST(program, ignores_its_arguments) {
   run_options options;
