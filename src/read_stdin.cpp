@@ -16,7 +16,8 @@ std::size_t read_stdin(char* buffer, std::size_t size) {
   for (;;) {
 #ifdef _WIN32
     // Standard input is in text mode, so a typed CR LF arrives as one LF.
-    int count = ::_read(0, buffer, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
+    int count = ::_read(0, buffer,
+                        static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
 #else
     ssize_t count = ::read(STDIN_FILENO, buffer, size);
 #endif

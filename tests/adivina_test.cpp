@@ -1,8 +1,8 @@
 // The program as players and scripts meet it: whole sessions fed to the
 // built executable, with the exact bytes it writes and how it ends.
 
-#include <csignal>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <string>
 
 #include "child_process.h"
@@ -18,7 +18,8 @@ const std::string opening =
     "? ";
 const std::string prompt = "? ";
 const std::string low = "El valor es demasiado bajo. Intenta de nuevo\n? ";
-const std::string high = "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
+const std::string high =
+    "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
 const std::string won =
     "\nEXCELENTE! LO LOGRASTE!\n"
     "Quieres jugar de nuevo?(s o n)? ";
@@ -59,10 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
                  opening + won + end},
         dialogue{"guess_after_the_answer_on_its_line", "42\ns 468\nn\n",
                  opening + won + end + opening + won + end},
-        dialogue{"answer_after_blanks_and_empty_lines",
-                 "42\n  \n\n \t s\n468\n\r\n  s\n335\nn",
-                 opening + won + end + opening + won + end + opening + won +
-                     end},
+        dialogue{
+            "answer_after_blanks_and_empty_lines",
+            "42\n  \n\n \t s\n468\n\r\n  s\n335\nn",
+            opening + won + end + opening + won + end + opening + won + end},
         dialogue{"ten_rounds_with_the_fixed_secrets",
                  "42 s 468 s 335 s 501 s 170 s 725 s 479 s 359 s 963 s 465 n",
                  [] {
@@ -102,8 +103,10 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"no_input", "", opening + end},
         dialogue{"end_at_a_later_guess", "500\n", opening + high + end},
         dialogue{"end_at_the_answer", "42\n", opening + won + end},
-        dialogue{"end_right_after_a_number", "500 42", opening + high + won + end},
-        dialogue{"end_right_after_s", "42\ns", opening + won + end + opening + end},
+        dialogue{"end_right_after_a_number", "500 42",
+                 opening + high + won + end},
+        dialogue{"end_right_after_s", "42\ns",
+                 opening + won + end + opening + end},
         dialogue{"end_inside_blanks", "500\n  \n ", opening + high + end},
         dialogue{"word_at_a_prompt", "abc\n42\nn\n",
                  opening + prompt + won + end},
@@ -121,11 +124,15 @@ INSTANTIATE_TEST_SUITE_P(
         dialogue{"just_below_32_bits", "500 -2147483649\n42\nn\n",
                  opening + high + won + end},
         dialogue{"word_then_end_of_input", "abc", opening + end},
-        dialogue{"word_then_end_after_its_line", "abc\n", opening + prompt + end},
+        dialogue{"word_then_end_after_its_line", "abc\n",
+                 opening + prompt + end},
         dialogue{"end_inside_a_number", "50", opening + high + end},
         dialogue{"nul_at_a_prompt", std::string("\0\n42\nn\n", 7),
                  opening + prompt + won + end},
-        dialogue{"nul_inside_a_number", std::string("4\0" "2\n42\nn\n", 9),
+        dialogue{"nul_inside_a_number",
+                 std::string("4\0"
+                             "2\n42\nn\n",
+                             9),
                  opening + low + won + end},
         dialogue{"bytes_above_127", "\xff\xfe\n500\xc3\xa9 42\n\xc3\n42\nn\n",
                  opening + prompt + high + prompt + won + end}),
@@ -211,8 +218,12 @@ class prompt_test : public testing::TestWithParam<child_session::terminal> {
 TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
   child_session game(GetParam());
   const std::pair<const char*, std::string> exchanges[] = {
-      {"500\n", high}, {"abc\n", prompt},        {"42\n", won},
-      {"si\n", end + opening}, {"0 2000\n", low + high}, {"468\n", won},
+      {"500\n", high},
+      {"abc\n", prompt},
+      {"42\n", won},
+      {"si\n", end + opening},
+      {"0 2000\n", low + high},
+      {"468\n", won},
       {"n\n", end}};
   ASSERT_TRUE(game.expect(seen(opening))) << game.unmatched();
   for (const auto& [typed, answer] : exchanges) {
@@ -225,13 +236,14 @@ TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
   EXPECT_EQ(game.unmatched(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    over, prompt_test,
-    testing::Values(child_session::terminal::pipes,
-                    child_session::terminal::pty),
-    [](const auto& info) {
-      return info.param == child_session::terminal::pipes ? "pipes" : "pty";
-    });
+INSTANTIATE_TEST_SUITE_P(over, prompt_test,
+                         testing::Values(child_session::terminal::pipes,
+                                         child_session::terminal::pty),
+                         [](const auto& info) {
+                           return info.param == child_session::terminal::pipes
+                                      ? "pipes"
+                                      : "pty";
+                         });
 
 TEST(program, a_reader_that_goes_away_ends_the_game) {
   child_session game;

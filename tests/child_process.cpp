@@ -1,19 +1,19 @@
 #include "child_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
-#include <utmp.h>
 
 namespace {
 
@@ -194,9 +194,9 @@ run_result run_program(const run_options& options) {
           close_fd(from_child);
         }
       } else {
-        ssize_t n = ::write(to_child, options.input.data() + written,
-                            std::min<std::size_t>(options.input.size() - written,
-                                                  1 << 16));
+        ssize_t n = ::write(
+            to_child, options.input.data() + written,
+            std::min<std::size_t>(options.input.size() - written, 1 << 16));
         if (n > 0) {
           written += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -297,7 +297,8 @@ bool child_session::expect(const std::string& text) {
 void child_session::send(const std::string& text) {
   std::size_t written = 0;
   while (written < text.size()) {
-    ssize_t n = ::write(to_child_, text.data() + written, text.size() - written);
+    ssize_t n =
+        ::write(to_child_, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) {
       continue;
     }
@@ -318,4 +319,6 @@ run_result child_session::wait() {
   return result;
 }
 
-std::string child_session::unmatched() const { return output_.substr(matched_); }
+std::string child_session::unmatched() const {
+  return output_.substr(matched_);
+}

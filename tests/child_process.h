@@ -6,9 +6,9 @@
 // how it ends. Every wait has a deadline, so that a program that hangs
 // fails its test instead of stalling the suite. POSIX only.
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 // The command that starts the program under test: the words of the
@@ -21,9 +21,9 @@ std::vector<std::string> program_command();
 std::chrono::milliseconds child_timeout();
 
 enum class input_kind {
-  bytes,       // a pipe that delivers run_options::input, then ends
-  closed,      // descriptor 0 closed before the program starts
-  held_open,   // a pipe that delivers nothing and never ends
+  bytes,      // a pipe that delivers run_options::input, then ends
+  closed,     // descriptor 0 closed before the program starts
+  held_open,  // a pipe that delivers nothing and never ends
 };
 
 enum class output_kind {

@@ -1,7 +1,7 @@
 #include "game/game.h"
 
-#include <cstdint>
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -9,7 +9,8 @@
 namespace {
 
 const std::string low = "El valor es demasiado bajo. Intenta de nuevo\n? ";
-const std::string high = "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
+const std::string high =
+    "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
 
 struct guess_case {
   std::int32_t guess;
@@ -33,15 +34,16 @@ TEST_P(check_guess_test, writes_one_hint_on_a_miss_and_nothing_on_a_hit) {
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t highest = std::numeric_limits<std::int32_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    around_the_secret, check_guess_test,
-    testing::Values(guess_case{42, 42, true, ""}, guess_case{41, 42, false, low},
-                    guess_case{43, 42, false, high},
-                    guess_case{0, 1, false, low},
-                    guess_case{1001, 1000, false, high},
-                    guess_case{lowest, 1, false, low},
-                    guess_case{highest, 1000, false, high},
-                    guess_case{lowest, lowest, true, ""},
-                    guess_case{highest, highest, true, ""}));
+INSTANTIATE_TEST_SUITE_P(around_the_secret, check_guess_test,
+                         testing::Values(guess_case{42, 42, true, ""},
+                                         guess_case{41, 42, false, low},
+                                         guess_case{43, 42, false, high},
+                                         guess_case{0, 1, false, low},
+                                         guess_case{1001, 1000, false, high},
+                                         guess_case{lowest, 1, false, low},
+                                         guess_case{highest, 1000, false, high},
+                                         guess_case{lowest, lowest, true, ""},
+                                         guess_case{highest, highest, true,
+                                                    ""}));
 
 }  // namespace

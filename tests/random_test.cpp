@@ -1,7 +1,7 @@
 #include "random/random.h"
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 // The generator cannot be reset, so this test needs a process of its own
 // (CTest runs each test separately); it must stay first in this file for a

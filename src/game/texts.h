@@ -10,7 +10,8 @@ inline constexpr char opening_2[] = "Puedes acertar mi numero?\n";
 // Followed by a line end with a flush.
 inline constexpr char opening_3[] = "Porfavor, escribe tu primer numero.";
 inline constexpr char prompt[] = "? ";
-inline constexpr char low_hint[] = "El valor es demasiado bajo. Intenta de nuevo\n? ";
+inline constexpr char low_hint[] =
+    "El valor es demasiado bajo. Intenta de nuevo\n? ";
 inline constexpr char high_hint[] =
     "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
 inline constexpr char congratulation[] = "\nEXCELENTE! LO LOGRASTE!\n";
