@@ -79,23 +79,37 @@ def many_digits(path, size=100 * MIB):
 
 
 def run_once(program, input_path, scratch):
-    """One run: wall seconds, peak resident KiB, exit status, output digest.
+    """One timed run: wall seconds, peak resident KiB and exit status.
 
-    The peak comes from /usr/bin/time: a child forked from this script would
-    report the script's own memory as its peak."""
-    digest = hashlib.sha256()
+    The output goes through a pipe to cat, a reader as fast as a script's
+    can be, so that the reader does not set the pace. The peak comes from
+    /usr/bin/time: a child forked from this script would report the script's
+    own memory as its peak."""
     report = os.path.join(scratch, "time")
     with open(input_path, "rb") as stdin:
         start = time.perf_counter()
         child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report,
                                   program], stdin=stdin, stdout=subprocess.PIPE)
-        for block in iter(lambda: child.stdout.read(1 << 16), b""):
-            digest.update(block)
+        reader = subprocess.Popen(["cat"], stdin=child.stdout,
+                                  stdout=subprocess.DEVNULL)
+        child.stdout.close()
         status = child.wait()
         seconds = time.perf_counter() - start
+        reader.wait()
     with open(report) as f:
         peak = int(f.read().split()[-1])
-    return seconds, peak, status, digest.hexdigest()
+    return seconds, peak, status
+
+
+def output_digest(program, input_path):
+    """The output of one untimed run, as a digest, to compare programs."""
+    digest = hashlib.sha256()
+    with open(input_path, "rb") as stdin:
+        child = subprocess.Popen([program], stdin=stdin, stdout=subprocess.PIPE)
+        for block in iter(lambda: child.stdout.read(1 << 20), b""):
+            digest.update(block)
+        child.wait()
+    return digest.hexdigest()
 
 
 def instructions(program, input_path):
@@ -141,8 +155,8 @@ def main():
                 medians[label] = median
                 if label == "adivina":
                     peak_overall = max(peak_overall, peak)
-                for _, _, status, digest in runs:
-                    digests.add(digest)
+                digests.add(output_digest(program, path))
+                for _, _, status in runs:
                     if status != 0:
                         failures.append(f"{name}: {label} exited with {status}")
                 rate = f"{guesses / median:12,.0f}" if guesses else f"{'-':>12}"

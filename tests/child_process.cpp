@@ -113,6 +113,11 @@ std::vector<std::string> program_command() {
   return words;
 }
 
+bool program_writes_crlf() {
+  const char* line_end = std::getenv("ADIVINA_TEST_LINE_END");
+  return line_end != nullptr && std::string(line_end) == "crlf";
+}
+
 std::chrono::milliseconds child_timeout() {
   const char* seconds = std::getenv("ADIVINA_TEST_TIMEOUT");
   return std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 30);

@@ -16,6 +16,10 @@
 // tests through an emulator, say), else the program built with the tests.
 std::vector<std::string> program_command();
 
+// Whether the program under test writes each line end as CR LF, as one
+// built for Windows does: ADIVINA_TEST_LINE_END=crlf says so.
+bool program_writes_crlf();
+
 // How long a test waits for the program before calling it hung; the
 // environment variable ADIVINA_TEST_TIMEOUT (seconds) overrides it.
 std::chrono::milliseconds child_timeout();
