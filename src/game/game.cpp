@@ -95,8 +95,8 @@ void play_game() {
               << texts::prompt;
     do {
       if (!read_guess(guess, line_start)) {
-        // Input ended: leave the shell's prompt on a fresh line. Writing
-        // nothing more when output is broken costs nothing.
+        // Input ended: leave the shell's prompt on a fresh line. (On
+        // broken output this writes nothing, which is as it should be.)
         std::cout << std::endl;
         return;
       }
