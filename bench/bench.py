@@ -57,6 +57,13 @@ def binary_search_rounds(path, rounds=100_000):
     return guesses
 
 
+def missed_guesses(path, count=100_000):
+    with open(path, "w") as f:
+        f.write("500\n" * count)
+        f.write("42\nn\n")
+    return count
+
+
 def one_round(path):
     with open(path, "w") as f:
         f.write("500\n42\nn\n")
@@ -178,13 +185,22 @@ def main():
         counts = {label: instructions(program, path)
                   for label, program in (("adivina", adivina),
                                          ("baseline", baseline))}
+        missed = missed_guesses(path)
+        per_miss = {label: instructions(program, path) / missed
+                    for label, program in (("adivina", adivina),
+                                           ("baseline", baseline))}
     print(f"\ninstructions, one round: adivina {counts['adivina']:,}, "
           f"baseline {counts['baseline']:,}")
+    print(f"instructions per missed guess, 100,000 lines of 500 (the whole "
+          f"run divided by 100,000): adivina {per_miss['adivina']:,.0f}, "
+          f"baseline {per_miss['baseline']:,.0f}")
 
     targets = [
         ("session 1 at least 6x faster than the baseline", ratios["1"] >= 6),
         ("session 2 at least 3.5x faster than the baseline", ratios["2"] >= 3.5),
         ("one round under 150,000 instructions", counts["adivina"] < 150_000),
+        ("at most 690 instructions per missed guess",
+         per_miss["adivina"] <= 690),
         ("peak memory under 8 MiB on every session", peak_overall < 8 * 1024),
     ]
     print()

@@ -1,7 +1,7 @@
 #include <iostream>
 
+#include "console/stdin_buffer.h"
 #include "game/game.h"
-#include "stdin_buffer.h"
 
 // Arguments are accepted and ignored: the game has no options.
 int main() {

@@ -47,9 +47,10 @@ int milliseconds_until(clock_type::time_point deadline) {
 }
 
 // Runs in the child after fork: the test runner ignores SIGPIPE, and an
-// ignored signal would stay ignored across exec.
-[[noreturn]] void exec_program(const std::vector<std::string>& arguments) {
-  std::signal(SIGPIPE, SIG_DFL);
+// ignored signal would stay ignored across exec unless it is restored.
+[[noreturn]] void exec_program(const std::vector<std::string>& arguments,
+                               sigpipe_action sigpipe = sigpipe_action::kills) {
+  std::signal(SIGPIPE, sigpipe == sigpipe_action::kills ? SIG_DFL : SIG_IGN);
   std::vector<std::string> words = program_command();
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -220,7 +221,7 @@ run_result run_program(const run_options& options) {
   return result;
 }
 
-child_session::child_session(terminal kind) {
+child_session::child_session(terminal kind, sigpipe_action sigpipe) {
   ignore_sigpipe();
   if (kind == terminal::pty) {
     int master = -1;
@@ -241,7 +242,7 @@ child_session::child_session(terminal kind) {
     if (pid_ == 0) {
       ::close(master);
       ::login_tty(slave);
-      exec_program({});
+      exec_program({}, sigpipe);
     }
     ::close(slave);
     to_child_ = master;
@@ -263,7 +264,7 @@ child_session::child_session(terminal kind) {
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]}) {
       ::close(fd);
     }
-    exec_program({});
+    exec_program({}, sigpipe);
   }
   ::close(in_pipe[0]);
   ::close(out_pipe[1]);
@@ -299,7 +300,7 @@ bool child_session::expect(const std::string& text) {
   }
 }
 
-void child_session::send(const std::string& text) {
+bool child_session::send(const std::string& text) {
   std::size_t written = 0;
   while (written < text.size()) {
     ssize_t n =
@@ -307,11 +308,15 @@ void child_session::send(const std::string& text) {
     if (n < 0 && errno == EINTR) {
       continue;
     }
+    if (n < 0 && errno == EPIPE) {
+      return false;
+    }
     if (n <= 0) {
       fail("write");
     }
     written += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 void child_session::close_input() { close_fd(to_child_); }

@@ -54,13 +54,19 @@ struct run_result {
 // collecting the output at the same time so that neither pipe can fill up.
 run_result run_program(const run_options& options);
 
+// What a write to a pipe nobody reads does to the program: end it (the
+// default), or fail with EPIPE, as under a supervisor that ignores SIGPIPE
+// (an ignored signal stays ignored across exec).
+enum class sigpipe_action { kills, ignored };
+
 // Drives a running program one exchange at a time, as a script that waits
 // for each prompt before it answers, over pipes or over a pseudo-terminal.
 class child_session {
  public:
   enum class terminal { pipes, pty };
 
-  explicit child_session(terminal kind = terminal::pipes);
+  explicit child_session(terminal kind = terminal::pipes,
+                         sigpipe_action sigpipe = sigpipe_action::kills);
   ~child_session();
   child_session(const child_session&) = delete;
   child_session& operator=(const child_session&) = delete;
@@ -68,7 +74,8 @@ class child_session {
   // Waits until text appears in what the program wrote after the previous
   // match. False when the deadline passes or the output ends first.
   bool expect(const std::string& text);
-  void send(const std::string& text);
+  // Types text; false when the program no longer reads its input.
+  bool send(const std::string& text);
   // Ends the program's input (end of file).
   void close_input();
   // Goes away as a reader: the program's next write meets a closed pipe.

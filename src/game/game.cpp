@@ -14,22 +14,26 @@ bool is_blank(std::istream::int_type c) {
          c == '\r';
 }
 
-// Skips white space the way formatted extraction would, but notes in
-// line_start whether a line end went by, which decides below whether an
-// unreadable guess earns a fresh prompt. Returns false when input has ended
-// or failed.
+// Skips white space before the next item, noting in line_start whether a
+// line end went by, which decides below whether an unreadable guess earns a
+// fresh prompt. It works on the stream buffer itself: peek and ignore would
+// each build a sentry for every character, a good part of the cost of a
+// scripted guess. Returns false, with eofbit set, when input has ended.
 bool skip_blanks(std::istream& in, bool& line_start) {
-  for (auto c = in.peek(); c != std::istream::traits_type::eof();
-       c = in.peek()) {
+  std::streambuf* buffer = in.rdbuf();
+  for (auto c = buffer->sgetc();; c = buffer->snextc()) {
+    if (std::istream::traits_type::eq_int_type(
+            c, std::istream::traits_type::eof())) {
+      in.setstate(std::ios_base::eofbit);
+      return false;
+    }
     if (!is_blank(c)) {
       return true;
     }
     if (c == '\n') {
       line_start = true;
     }
-    in.ignore();
   }
-  return false;
 }
 
 // Reads the next guess. An item that is not a decimal integer in the 32-bit
@@ -82,6 +86,9 @@ bool check_guess(std::int32_t guess, std::int32_t secret) {
 }
 
 void play_game() {
+  // The game skips white space itself, so that it sees the line ends go by;
+  // extraction must not skip any more of it.
+  std::cin.unsetf(std::ios_base::skipws);
   std::int32_t secret = 0;
   std::int32_t guess = 0;
   char answer = 0;

@@ -1,6 +1,6 @@
-#include "stdin_buffer.h"
+#include "console/stdin_buffer.h"
 
-#include "read_stdin.h"
+#include "console/read_stdin.h"
 
 stdin_buffer::stdin_buffer(std::ostream& flush_before_waiting)
     : output_(flush_before_waiting) {}

@@ -1,5 +1,5 @@
-#ifndef ADIVINA_STDIN_BUFFER_H_
-#define ADIVINA_STDIN_BUFFER_H_
+#ifndef ADIVINA_CONSOLE_STDIN_BUFFER_H_
+#define ADIVINA_CONSOLE_STDIN_BUFFER_H_
 
 #include <ostream>
 #include <streambuf>
@@ -21,4 +21,4 @@ class stdin_buffer : public std::streambuf {
   char buffer_[1 << 16];
 };
 
-#endif  // ADIVINA_STDIN_BUFFER_H_
+#endif  // ADIVINA_CONSOLE_STDIN_BUFFER_H_

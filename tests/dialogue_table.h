@@ -1,0 +1,26 @@
+#ifndef ADIVINA_TESTS_DIALOGUE_TABLE_H_
+#define ADIVINA_TESTS_DIALOGUE_TABLE_H_
+
+// The table of dialogue cases in tests/dialogues.txt, which the console
+// tests, the browser tests and the fuzzer's model all check against.
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct dialogue {
+  std::string name;
+  std::string input;
+  std::string output;  // with "\n" for each line end written
+};
+
+struct dialogue_table {
+  std::map<std::string, std::string, std::less<>> texts;  // by name
+  std::vector<dialogue> cases;
+};
+
+// Reads the table from the source tree. Throws std::runtime_error, naming
+// the line, on anything it cannot read.
+dialogue_table read_dialogue_table();
+
+#endif  // ADIVINA_TESTS_DIALOGUE_TABLE_H_
