@@ -6,7 +6,9 @@ include(GNUInstallDirs)
 
 install(TARGETS adivina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/adivina.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES README.md packaging/copyright packaging/changelog
+# Where man looks for a page when LANG (or man -L) says Spanish.
+install(FILES doc/es/adivina.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
+install(FILES README.md LEEME.md packaging/copyright packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -58,7 +58,10 @@ function(linux_archive build_dir arch)
   set(top ${staging}/${name})
   stripped_program(${build_dir} adivina ${top}/bin)
   file(COPY ${SOURCE_DIR}/doc/adivina.6 DESTINATION ${top}/share/man/man6)
-  file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LICENSE DESTINATION ${top})
+  file(COPY ${SOURCE_DIR}/doc/es/adivina.6
+    DESTINATION ${top}/share/man/es/man6)
+  file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LEEME.md
+    ${SOURCE_DIR}/LICENSE DESTINATION ${top})
   pin_times(${top})
   execute_process(
     COMMAND tar --create --format=gnu --sort=name --owner=0 --group=0
@@ -81,8 +84,9 @@ function(windows_archive build_dir)
   set(top ${staging}/${name})
   stripped_program(${build_dir} adivina.exe ${top})
   windows_text(${SOURCE_DIR}/README.md ${top}/README.txt)
+  windows_text(${SOURCE_DIR}/LEEME.md ${top}/LEEME.txt)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
-  file(CHMOD ${top}/README.txt ${top}/LICENSE.txt
+  file(CHMOD ${top}/README.txt ${top}/LEEME.txt ${top}/LICENSE.txt
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   pin_times(${top})
   # Members in a fixed order, no extra fields (owners, exact times), and
