@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <iostream>
 
 #include "console/stdin_buffer.h"
@@ -16,5 +17,8 @@ int main() {
 
   // Output that could not be written must not end as a success.
   std::cout.flush();
-  return std::cout ? 0 : 1;
+  // Exit rather than return: on a web page, the game's waits for input
+  // suspend and resume main, and a return from a resumed main never reaches
+  // the runtime's exit, so the page would not learn the status.
+  std::exit(std::cout ? 0 : 1);
 }

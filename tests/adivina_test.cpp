@@ -186,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(over, prompt_test,
                                       : "pty";
                          });
 
+// At a terminal, Ctrl-D hands over what stands on the line, and a second
+// one, on the empty line, ends the input. The game must take that end as
+// final, as C's stdio does, and not wait for a third.
+TEST(program, one_end_of_input_at_a_terminal_is_enough) {
+  if (program_writes_crlf()) {
+    GTEST_SKIP() << "a Windows program meets a console, not a terminal";
+  }
+  auto on_terminal = [](const std::string& text) {
+    std::string out;
+    for (char c : text) {
+      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    return out;
+  };
+  child_session game(child_session::terminal::pty);
+  ASSERT_TRUE(game.expect(on_terminal(opening))) << game.unmatched();
+  ASSERT_TRUE(game.send("50\x04\x04"));
+  ASSERT_TRUE(game.expect(on_terminal(high + end))) << game.unmatched();
+  run_result result = game.wait();
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 0);
+}
+
 TEST(program, a_reader_that_goes_away_ends_the_game) {
   child_session game;
   ASSERT_TRUE(game.expect(shown(opening))) << game.unmatched();

@@ -12,11 +12,12 @@ stdin_buffer::int_type stdin_buffer::underflow() {
   // Whatever the player is to answer must be on the screen first. If it
   // cannot get there, nobody can answer: report the end of input rather
   // than wait for it.
-  if (!output_.flush()) {
+  if (ended_ || !output_.flush()) {
     return traits_type::eof();
   }
   std::size_t count = read_stdin(buffer_, sizeof buffer_);
   if (count == 0) {
+    ended_ = true;
     return traits_type::eof();
   }
   setg(buffer_, buffer_, buffer_ + count);

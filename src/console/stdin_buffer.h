@@ -18,6 +18,9 @@ class stdin_buffer : public std::streambuf {
 
  private:
   std::ostream& output_;
+  // End of input is for good, as with C's stdio: a terminal would
+  // otherwise wait for a second Ctrl-D after the game has seen the first.
+  bool ended_ = false;
   char buffer_[1 << 16];
 };
 

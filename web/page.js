@@ -1,0 +1,87 @@
+'use strict';
+
+// The game's page: each run is a new instance of the game's WebAssembly
+// module (so its generator starts afresh, at 42), talking to the terminal
+// through standard input and output. window.adivina is for tests and for
+// scripts that drive the page.
+(function () {
+  const screen = document.getElementById('terminal');
+  const state = {
+    output: '',    // every byte the game has written in this run
+    ended: false,
+    status: null,  // the exit status, once ended
+    runs: 0,
+  };
+  window.adivina = state;
+
+  // The runtime reports the game's exit by throwing, which, when the game
+  // has waited for input, escapes as a rejected promise: it is no error.
+  window.addEventListener('unhandledrejection', (event) => {
+    if (event.reason && event.reason.name === 'ExitStatus') {
+      event.preventDefault();
+    }
+  });
+
+  const term = window.AdivinaConsole.createConsole(screen, {
+    onEnterAfterEnd: startRun,
+  });
+  state.terminal = term.terminal;
+  Object.defineProperty(state, 'waiting', { get: () => term.waiting });
+  Object.defineProperty(state, 'drawn', { get: () => term.drawn });
+
+  function startRun() {
+    state.output = '';
+    state.ended = false;
+    state.status = null;
+    state.runs += 1;
+    term.start();
+    let pending = [];
+    // Standard output arrives a byte at a time; it goes to the screen when
+    // the game waits or ends, which is when it has flushed it.
+    const flush = () => {
+      if (pending.length === 0) {
+        return;
+      }
+      const bytes = Uint8Array.from(pending);
+      pending = [];
+      for (let i = 0; i < bytes.length; i += 8192) {
+        state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      }
+      term.write(bytes);
+    };
+    window.createAdivina({
+      preRun: [(module) => {
+        module.FS.init(() => null, (byte) => {
+          if (byte !== null) {
+            pending.push(byte & 0xff);
+          }
+        }, () => {});
+      }],
+      print: () => {},
+      printErr: () => {},
+      adivinaRead(pointer, size) {
+        flush();
+        return term.read(size).then((bytes) => {
+          if (bytes === null) {
+            return 0;
+          }
+          this.HEAPU8.set(bytes, pointer);
+          return bytes.length;
+        });
+      },
+      onExit(status) {
+        flush();
+        state.status = status;
+        state.ended = true;
+        term.end();
+        term.say(`\x1b[2m[Fin de la partida, con el estado de salida ${status}. ` +
+          'Pulsa Intro para jugar otra vez.]\x1b[0m\r\n');
+      },
+    }).catch((error) => {
+      term.end();
+      term.say(`[No se pudo cargar el juego: ${error}]\r\n`);
+    });
+  }
+
+  startRun();
+})();
