@@ -29,6 +29,15 @@
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
   Object.defineProperty(state, 'drawn', { get: () => term.drawn });
 
+  // The module is fetched and compiled once, while the terminal is set up;
+  // each run instantiates it afresh. The page preloads the file.
+  let compiled = null;
+  function compiledGame() {
+    compiled = compiled || WebAssembly.compileStreaming(fetch('adivina.wasm'));
+    return compiled;
+  }
+  compiledGame();
+
   function startRun() {
     state.output = '';
     state.ended = false;
@@ -57,6 +66,12 @@
           }
         }, () => {});
       }],
+      instantiateWasm(imports, receive) {
+        compiledGame()
+          .then((module) => WebAssembly.instantiate(module, imports))
+          .then((instance) => receive(instance));
+        return {};
+      },
       print: () => {},
       printErr: () => {},
       adivinaRead(pointer, size) {
@@ -74,8 +89,9 @@
         state.status = status;
         state.ended = true;
         term.end();
-        term.say(`\x1b[2m[Fin de la partida, con el estado de salida ${status}. ` +
-          'Pulsa Intro para jugar otra vez.]\x1b[0m\r\n');
+        // Two short lines, which fit a phone's width.
+        term.say(`\x1b[2m[Fin de la partida: estado de salida ${status}.]\r\n` +
+          '[Pulsa Intro para jugar otra vez.]\x1b[0m\r\n');
       },
     }).catch((error) => {
       term.end();

@@ -180,11 +180,18 @@
     // The largest font, up to 16 pixels, at which the game's widest line
     // fits the window; below 9 pixels it would not be readable.
     function resize() {
-      for (let size = 16; ; size -= 1) {
-        terminal.options.fontSize = size;
-        const proposed = fit.proposeDimensions();
-        if (!proposed || proposed.cols >= WIDEST_LINE || size === 9) {
-          break;
+      const size = terminal.options.fontSize;
+      const proposed = fit.proposeDimensions();
+      if (proposed) {
+        // Columns go with the inverse of the font size; round down, then
+        // make sure.
+        let fitting = Math.max(9, Math.min(16, Math.floor(size * proposed.cols / WIDEST_LINE)));
+        for (; fitting !== size; fitting -= 1) {
+          terminal.options.fontSize = fitting;
+          const cols = fit.proposeDimensions().cols;
+          if (cols >= WIDEST_LINE || fitting === 9) {
+            break;
+          }
         }
       }
       fit.fit();

@@ -77,7 +77,8 @@ describe('typing as at a terminal', () => {
         'EXCELENTE! LO LOGRASTE!',
         'Quieres jugar de nuevo?(s o n)? n',
         '',
-        '[Fin de la partida, con el estado de salida 0. Pulsa Intro para jugar otra vez.]',
+        '[Fin de la partida: estado de salida 0.]',
+        '[Pulsa Intro para jugar otra vez.]',
       ]);
     }));
 
