@@ -10,7 +10,6 @@ namespace {
 
 // Resolves to the number of bytes copied into buffer, 0 at end of input.
 // Module.adivinaRead is the page's: see web/page.js.
-// NOLINTNEXTLINE: the macro defines a JavaScript function.
 EM_ASYNC_JS(int, read_from_page, (char* buffer, int size),
             { return await Module.adivinaRead(buffer, size); });
 
