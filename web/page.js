@@ -29,14 +29,9 @@
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
   Object.defineProperty(state, 'drawn', { get: () => term.drawn });
 
-  // The module is fetched and compiled once, while the terminal is set up;
-  // each run instantiates it afresh. The page preloads the file.
-  let compiled = null;
-  function compiledGame() {
-    compiled = compiled || WebAssembly.compileStreaming(fetch('adivina.wasm'));
-    return compiled;
-  }
-  compiledGame();
+  // The module is fetched and compiled once (start.js began that before
+  // the terminal loaded); each run instantiates it afresh.
+  const compiledGame = () => window.adivinaModule;
 
   function startRun() {
     state.output = '';

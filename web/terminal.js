@@ -26,18 +26,25 @@
       (codePoint >= 0x1f300 && codePoint <= 0x1faff) ? 2 : 1;
   }
 
-  // Bytes as characters, for following the cursor: a UTF-8 sequence
-  // counts once, at its lead byte, even when a write splits it.
-  function asciiView(bytes) {
+  // What follows the last line end or carriage return in data (a string,
+  // or UTF-8 bytes), as characters, and whether there was one: all that
+  // decides the cursor's column. A UTF-8 sequence counts once, at its lead
+  // byte.
+  function lastLine(data) {
+    if (typeof data === 'string') {
+      const from = Math.max(data.lastIndexOf('\n'), data.lastIndexOf('\r')) + 1;
+      return [data.slice(from), from > 0];
+    }
+    const from = Math.max(data.lastIndexOf(10), data.lastIndexOf(13)) + 1;
     let text = '';
-    for (const b of bytes) {
-      if (b < 0x80) {
-        text += String.fromCharCode(b);
-      } else if (b >= 0xc0) {
+    for (let i = from; i < data.length; i += 1) {
+      if (data[i] < 0x80) {
+        text += String.fromCharCode(data[i]);
+      } else if (data[i] >= 0xc0) {
         text += '?';
       }
     }
-    return text;
+    return [text, from > 0];
   }
 
   function createConsole(element, { onEnterAfterEnd } = {}) {
@@ -66,11 +73,12 @@
 
     // Writes text, or UTF-8 bytes, to the terminal, following the cursor.
     function show(data) {
-      const text = typeof data === 'string' ? data : asciiView(data);
-      for (const ch of text) {
-        if (ch === '\n' || ch === '\r') {
-          column = 0;
-        } else if (ch === '\b') {
+      const [tail, newLine] = lastLine(data);
+      if (newLine) {
+        column = 0;
+      }
+      for (const ch of tail) {
+        if (ch === '\b') {
           column = Math.max(0, column - 1);
         } else if (ch === '\t') {
           column = Math.min(terminal.cols - 1,
