@@ -33,6 +33,14 @@
   // the terminal loaded); each run instantiates it afresh.
   const compiledGame = () => window.adivinaModule;
 
+  // Opened from a file rather than a web server, say, the module cannot
+  // be fetched.
+  function cannotLoad(error) {
+    term.end();
+    term.say(`[No se pudo cargar el juego: ${error}.]\r\n` +
+      '[La página tiene que servirse desde un servidor web.]\r\n');
+  }
+
   function startRun() {
     state.output = '';
     state.ended = false;
@@ -64,7 +72,7 @@
       instantiateWasm(imports, receive) {
         compiledGame()
           .then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance));
+          .then((instance) => receive(instance), cannotLoad);
         return {};
       },
       print: () => {},
@@ -88,10 +96,7 @@
         term.say(`\x1b[2m[Fin de la partida: estado de salida ${status}.]\r\n` +
           '[Pulsa Intro para jugar otra vez.]\x1b[0m\r\n');
       },
-    }).catch((error) => {
-      term.end();
-      term.say(`[No se pudo cargar el juego: ${error}]\r\n`);
-    });
+    }).catch(cannotLoad);
   }
 
   startRun();

@@ -4,3 +4,5 @@
 // compiled while the terminal's script loads and the terminal is set up.
 // page.js instantiates it for each run.
 window.adivinaModule = WebAssembly.compileStreaming(fetch('adivina.wasm'));
+// page.js tells the player if this fails; the browser need not as well.
+window.adivinaModule.catch(() => {});
