@@ -137,18 +137,21 @@ TEST(program, output_that_cannot_be_written_ends_with_status_1) {
 // A script that waits for each prompt before it answers, and a player at a
 // terminal, get every prompt without sending anything more: a missing
 // flush fails here on a deadline instead of hanging.
+// What a terminal shows of text the program writes: it also turns each LF
+// into CR LF.
+std::string on_terminal(const std::string& text) {
+  std::string out;
+  for (char c : shown(text)) {
+    out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return out;
+}
+
 class prompt_test : public testing::TestWithParam<child_session::terminal> {
  protected:
-  // A terminal also turns each LF the program writes into CR LF.
   std::string seen(const std::string& text) const {
-    if (GetParam() == child_session::terminal::pipes) {
-      return shown(text);
-    }
-    std::string out;
-    for (char c : shown(text)) {
-      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return out;
+    return GetParam() == child_session::terminal::pipes ? shown(text)
+                                                        : on_terminal(text);
   }
 };
 
@@ -193,13 +196,6 @@ TEST(program, one_end_of_input_at_a_terminal_is_enough) {
   if (program_writes_crlf()) {
     GTEST_SKIP() << "a Windows program meets a console, not a terminal";
   }
-  auto on_terminal = [](const std::string& text) {
-    std::string out;
-    for (char c : text) {
-      out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    }
-    return out;
-  };
   child_session game(child_session::terminal::pty);
   ASSERT_TRUE(game.expect(on_terminal(opening))) << game.unmatched();
   ASSERT_TRUE(game.send("50\x04\x04"));

@@ -11,9 +11,8 @@ const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
-const { serve, launch, openPage } = require('../../web/tests/browser.js');
+const { serve, launch, openPage, BUILD } = require('../../web/tests/browser.js');
 
-const BUILD = path.join(__dirname, '..', '..', 'build', 'web');
 const GUESSES = 10000;
 const runsArg = process.argv.indexOf('--runs');
 const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 7;

@@ -19,7 +19,6 @@ const TYPES = {
 
 const BUILD = path.join(__dirname, '..', '..', 'build', 'web');
 const PAGE = path.join(BUILD, 'page');
-const FLOOR = path.join(BUILD, 'floor');
 
 // Serves the files of root as any static server would: no special headers.
 // Resolves to { origin, bytesSent(), close() }.
@@ -99,4 +98,4 @@ async function openPage(browser, origin, viewport = { width: 1000, height: 700 }
   return { page, foreign, errors };
 }
 
-module.exports = { serve, launch, openPage, PAGE, FLOOR };
+module.exports = { serve, launch, openPage, BUILD, PAGE };
