@@ -2,7 +2,9 @@
 // built executable, with the exact bytes it writes and how it ends.
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
@@ -113,11 +115,37 @@ TEST(program, plays_the_same_secrets_in_every_run) {
   EXPECT_EQ(first.output, second.output);
 }
 
-TEST(program, closed_input_ends_like_empty_input) {
+// Input that cannot be read has not ended: the game stops as at the end
+// of input, but must not report a success.
+TEST(program, input_that_cannot_be_read_ends_with_status_1) {
+  for (input_kind kind : {input_kind::closed, input_kind::folder}) {
+    run_options options;
+    options.input_as = kind;
+    run_result result = run_program(options);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.output, shown(opening + end));
+    EXPECT_EQ(result.exit_status, 1);
+  }
+}
+
+// A read that finds nothing after all (EAGAIN, as another reader of the
+// same pipe may cause) is a reason to wait again, not the end of input.
+TEST(program, a_read_that_finds_nothing_is_not_the_end) {
+  if (std::getenv("ADIVINA_UNDER_TEST") != nullptr ||
+      std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "needs strace, able to trace the program itself";
+  }
   run_options options;
-  options.input_as = input_kind::closed;
+  options.input = "500\n42\nn\n";
+  // Only reads of the program's standard input fail, the first two.
+  options.run_under = {"sh", "-c",
+                       "exec strace -f -o /dev/null"
+                       " -P \"$(readlink /proc/self/fd/0)\" -e trace=read"
+                       " -e inject=read:error=EAGAIN:when=1..2 \"$@\"",
+                       "sh"};
   run_result result = run_program(options);
-  EXPECT_EQ(result.output, shown(opening + end));
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.output, shown(opening + high + won + end));
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -134,6 +162,20 @@ TEST(program, output_that_cannot_be_written_ends_with_status_1) {
   }
 }
 
+// A disk that fills up part-way through the opening, the input open and
+// silent: the game must end with status 1, having written what fitted.
+TEST(program, output_that_fills_up_ends_with_status_1) {
+  run_options options;
+  options.input_as = input_kind::held_open;
+  options.output_as = output_kind::filling_up;
+  const std::string fits = shown(opening.substr(0, opening.rfind('\n') + 1));
+  options.room = fits.size();
+  run_result result = run_program(options);
+  EXPECT_FALSE(result.timed_out);
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.output, fits);
+}
+
 // A script that waits for each prompt before it answers, and a player at a
 // terminal, get every prompt without sending anything more: a missing
 // flush fails here on a deadline instead of hanging.
@@ -147,18 +189,38 @@ std::string on_terminal(const std::string& text) {
   return out;
 }
 
-class prompt_test : public testing::TestWithParam<child_session::terminal> {
+std::string seen_over(transport over, const std::string& text) {
+  return over == transport::pty ? on_terminal(text) : shown(text);
+}
+
+std::string transport_name(const testing::TestParamInfo<transport>& info) {
+  switch (info.param) {
+    case transport::pipes:
+      return "pipes";
+    case transport::socket:
+      return "socket";
+    case transport::pty:
+      return "pty";
+  }
+  return "";
+}
+
+// A Windows program meets a console, not a terminal: an emulator draws it
+// with escape sequences. Nor does it take a socket as its console.
+bool runs_over(transport over) {
+  return over == transport::pipes || !program_writes_crlf();
+}
+
+class prompt_test : public testing::TestWithParam<transport> {
  protected:
   std::string seen(const std::string& text) const {
-    return GetParam() == child_session::terminal::pipes ? shown(text)
-                                                        : on_terminal(text);
+    return seen_over(GetParam(), text);
   }
 };
 
 TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
-  if (GetParam() == child_session::terminal::pty && program_writes_crlf()) {
-    GTEST_SKIP() << "a Windows program meets a console, not a terminal; "
-                    "an emulator draws it with escape sequences";
+  if (!runs_over(GetParam())) {
+    GTEST_SKIP() << "a Windows program meets a console";
   }
   child_session game(GetParam());
   const std::pair<const char*, std::string> exchanges[] = {
@@ -181,13 +243,43 @@ TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(over, prompt_test,
-                         testing::Values(child_session::terminal::pipes,
-                                         child_session::terminal::pty),
-                         [](const auto& info) {
-                           return info.param == child_session::terminal::pipes
-                                      ? "pipes"
-                                      : "pty";
-                         });
+                         testing::Values(transport::pipes, transport::socket,
+                                         transport::pty),
+                         transport_name);
+
+// Output on a descriptor that another program left non-blocking, read
+// late: far more than any pipe, socket or terminal buffer holds, so writes
+// are refused until the reader catches up. Every byte must arrive.
+class nonblocking_test : public testing::TestWithParam<transport> {};
+
+TEST_P(nonblocking_test, a_slow_reader_gets_every_byte) {
+  if (!runs_over(GetParam())) {
+    GTEST_SKIP() << "a Windows program meets a console";
+  }
+  run_options options;
+  options.over = GetParam();
+  options.nonblocking = true;
+  options.reader_starts_after = std::chrono::milliseconds(300);
+  std::string expected = opening;
+  for (int i = 0; i < 100000; ++i) {
+    options.input += "1\n";
+    expected += low;
+  }
+  options.input += "42\nn\n";
+  expected += won + end;
+  run_result result = run_program(options);
+  ASSERT_FALSE(result.timed_out);
+  // Not EXPECT_EQ: a difference would print megabytes.
+  const std::string want = seen_over(GetParam(), expected);
+  EXPECT_TRUE(result.output == want)
+      << result.output.size() << " bytes instead of " << want.size();
+  EXPECT_EQ(result.exit_status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(over, nonblocking_test,
+                         testing::Values(transport::pipes, transport::socket,
+                                         transport::pty),
+                         transport_name);
 
 // At a terminal, Ctrl-D hands over what stands on the line, and a second
 // one, on the empty line, ends the input. The game must take that end as
@@ -196,7 +288,7 @@ TEST(program, one_end_of_input_at_a_terminal_is_enough) {
   if (program_writes_crlf()) {
     GTEST_SKIP() << "a Windows program meets a console, not a terminal";
   }
-  child_session game(child_session::terminal::pty);
+  child_session game(transport::pty);
   ASSERT_TRUE(game.expect(on_terminal(opening))) << game.unmatched();
   ASSERT_TRUE(game.send("50\x04\x04"));
   ASSERT_TRUE(game.expect(on_terminal(high + end))) << game.unmatched();
@@ -218,22 +310,30 @@ TEST(program, a_reader_that_goes_away_ends_the_game) {
       << "status " << result.exit_status << ", signal " << result.signal;
 }
 
-// Started with SIGPIPE ignored, the game learns of a lost reader only from
-// its own writes or its wait. It has shown the whole opening and waits for
-// a guess, with its input open and silent: it must not wait on for a player
-// who can no longer see it.
-TEST(program, a_reader_that_goes_away_ends_the_wait_when_sigpipe_is_ignored) {
+// Started with SIGPIPE and SIGHUP ignored, the game learns of a lost
+// reader only from its own writes or its wait. It has shown the whole
+// opening and waits for a guess, with its input open and silent: it must
+// not wait on for a player who can no longer see it. A closed pipe, a
+// hung-up terminal, and a socket closed while the input is a pipe of its
+// own, which only the output can tell.
+TEST(program, a_reader_that_goes_away_ends_the_wait_when_signals_are_ignored) {
   if (program_writes_crlf()) {
     GTEST_SKIP() << "a Windows program has no SIGPIPE to ignore, and learns "
                     "of a lost reader from its next write";
   }
-  child_session game(child_session::terminal::pipes, sigpipe_action::ignored);
-  ASSERT_TRUE(game.expect(shown(opening))) << game.unmatched();
-  game.close_output();
-  run_result result = game.wait();
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.exit_status, 1);
-  EXPECT_EQ(result.signal, 0);
+  const std::pair<transport, input_kind> setups[] = {
+      {transport::pipes, input_kind::bytes},
+      {transport::pty, input_kind::bytes},
+      {transport::socket, input_kind::held_open}};
+  for (const auto& [over, input_as] : setups) {
+    child_session game(over, signals::ignored, input_as);
+    ASSERT_TRUE(game.expect(seen_over(over, opening))) << game.unmatched();
+    game.close_output();
+    run_result result = game.wait();
+    EXPECT_FALSE(result.timed_out) << static_cast<int>(over);
+    EXPECT_EQ(result.exit_status, 1) << static_cast<int>(over);
+    EXPECT_EQ(result.signal, 0) << static_cast<int>(over);
+  }
 }
 
 }  // namespace

@@ -95,7 +95,10 @@ void skip_spaces(std::string_view& rest) {
 }  // namespace
 
 dialogue_table read_dialogue_table() {
-  const std::string path = ADIVINA_DIALOGUES;
+  return read_dialogue_table(ADIVINA_DIALOGUES);
+}
+
+dialogue_table read_dialogue_table(const std::string& path) {
   std::ifstream file(path);
   if (!file) {
     throw std::runtime_error("cannot read " + path);
@@ -126,6 +129,10 @@ dialogue_table read_dialogue_table() {
         fail("a name must follow " + std::string(keyword));
       }
       if (keyword == "text") {
+        // A second text of the same name would silently join the first.
+        if (texts.count(name) != 0) {
+          fail("a second text named " + name);
+        }
         if (!take_quoted(rest, texts[name])) {
           fail("a text needs its bytes in quotes");
         }

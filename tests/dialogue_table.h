@@ -19,8 +19,9 @@ struct dialogue_table {
   std::vector<dialogue> cases;
 };
 
-// Reads the table from the source tree. Throws std::runtime_error, naming
-// the line, on anything it cannot read.
+// Reads the table from the source tree, or from the file at path. Throws
+// std::runtime_error, naming the line, on anything it cannot read.
 dialogue_table read_dialogue_table();
+dialogue_table read_dialogue_table(const std::string& path);
 
 #endif  // ADIVINA_TESTS_DIALOGUE_TABLE_H_

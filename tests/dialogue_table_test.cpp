@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include "dialogue_model.h"
 
@@ -19,6 +22,18 @@ TEST(dialogue_table, every_case_is_what_the_model_says) {
     std::uint32_t fresh_generator = 1;
     EXPECT_EQ(run_model(d.input, fresh_generator).output, d.output) << d.name;
   }
+}
+
+TEST(dialogue_table, a_text_named_twice_is_an_error_on_its_line) {
+  const std::string path = testing::TempDir() + "dialogues_twice.txt";
+  std::ofstream(path) << "# two of a name\ntext a \"x\"\n\ntext a \"y\"\n";
+  try {
+    read_dialogue_table(path);
+    ADD_FAILURE() << "read a table with two texts named a";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()), path + ":4: a second text named a");
+  }
+  std::remove(path.c_str());
 }
 
 TEST(dialogue_model, takes_only_the_answer_when_the_player_declines) {

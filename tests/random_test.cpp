@@ -2,19 +2,32 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
-// The generator cannot be reset, so this test needs a process of its own
-// (CTest runs each test separately); it must stay first in this file for a
-// plain run of the whole binary.
-TEST(next_random, starts_every_run_with_the_same_draws) {
+// The first draws of a run, checked in a process that has made no draw
+// before: the generator cannot be reset, and the other tests here draw
+// from it in whatever order, repeat or shuffle they run.
+void check_first_draws() {
   const int draws[] = {41,    18467, 6334,  26500, 19169,
                        15724, 11478, 29358, 26962, 24464};
   const int secrets[] = {42, 468, 335, 501, 170, 725, 479, 359, 963, 465};
+  bool same = true;
   for (int i = 0; i < 10; ++i) {
     int draw = next_random();
-    EXPECT_EQ(draw, draws[i]) << "draw " << i + 1;
-    EXPECT_EQ(draw % 1000 + 1, secrets[i]) << "draw " << i + 1;
+    if (draw != draws[i] || draw % 1000 + 1 != secrets[i]) {
+      std::fprintf(stderr, "draw %d is %d, not %d\n", i + 1, draw, draws[i]);
+      same = false;
+    }
   }
+  std::exit(same ? 0 : 1);
+}
+
+TEST(next_random, starts_every_run_with_the_same_draws) {
+  // A fresh run of this program for the check, not a copy of this process
+  // as it stands.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(check_first_draws(), testing::ExitedWithCode(0), "");
 }
 
 // The state's top bit must never reach the draw, and the whole 15-bit

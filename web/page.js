@@ -47,28 +47,7 @@
     state.status = null;
     state.runs += 1;
     term.start();
-    let pending = [];
-    // Standard output arrives a byte at a time; it goes to the screen when
-    // the game waits or ends, which is when it has flushed it.
-    const flush = () => {
-      if (pending.length === 0) {
-        return;
-      }
-      const bytes = Uint8Array.from(pending);
-      pending = [];
-      for (let i = 0; i < bytes.length; i += 8192) {
-        state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-      }
-      term.write(bytes);
-    };
     window.createAdivina({
-      preRun: [(module) => {
-        module.FS.init(() => null, (byte) => {
-          if (byte !== null) {
-            pending.push(byte & 0xff);
-          }
-        }, () => {});
-      }],
       instantiateWasm(imports, receive) {
         compiledGame()
           .then((module) => WebAssembly.instantiate(module, imports))
@@ -77,8 +56,16 @@
       },
       print: () => {},
       printErr: () => {},
+      // Each chunk the game flushes, in one call: it has flushed because it
+      // is about to wait, or at a line end, or at its exit.
+      adivinaWrite(pointer, size) {
+        const bytes = this.HEAPU8.slice(pointer, pointer + size);
+        for (let i = 0; i < bytes.length; i += 8192) {
+          state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+        }
+        term.write(bytes);
+      },
       adivinaRead(pointer, size) {
-        flush();
         return term.read(size).then((bytes) => {
           if (bytes === null) {
             return 0;
@@ -88,7 +75,6 @@
         });
       },
       onExit(status) {
-        flush();
         state.status = status;
         state.ended = true;
         term.end();

@@ -1,5 +1,5 @@
-// The one platform call of the program: the standard library has no way to
-// read "whatever input is there now" without waiting for a full buffer.
+// Standard input on POSIX: the standard library has no way to read
+// "whatever input is there now" without waiting for a full buffer.
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,10 +11,11 @@
 namespace {
 
 // Waits until standard input has something to read, or standard output
-// has nobody left to read it: a closed pipe reports an error and a hung-up
-// terminal a hangup, even to a wait for no event at all. Under the default
-// SIGPIPE the program's next write would end it; with SIGPIPE ignored (a
-// supervisor may do that) nothing else would wake a silent input.
+// has nobody left to read it: a closed pipe reports an error, and a hung-up
+// terminal or a socket whose peer has closed a hangup, even to a wait for
+// no event at all. Under the default SIGPIPE the program's next write would
+// end it; with SIGPIPE ignored (a supervisor may do that) nothing else
+// would wake a silent input.
 bool wait_for_input() {
   pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
   for (;;) {
@@ -35,17 +36,19 @@ bool wait_for_input() {
 
 }  // namespace
 
-std::size_t read_stdin(char* buffer, std::size_t size) {
-  if (!wait_for_input()) {
-    return 0;
-  }
+std::ptrdiff_t read_stdin(char* buffer, std::size_t size) {
   for (;;) {
+    if (!wait_for_input()) {
+      return -1;
+    }
     ssize_t count = ::read(STDIN_FILENO, buffer, size);
     if (count >= 0) {
-      return static_cast<std::size_t>(count);
+      return count;
     }
-    if (errno != EINTR) {
-      return 0;
+    // Nothing there after all (a descriptor in non-blocking mode, or
+    // another reader of the same pipe was quicker): wait again.
+    if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+      return -1;
     }
   }
 }

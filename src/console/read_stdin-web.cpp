@@ -1,6 +1,6 @@
-// The one platform call of the program, on a web page: the page's terminal
-// keeps the lines the player has finished, and the game waits for the next
-// one without blocking the page (the call is suspended with Asyncify).
+// Standard input on a web page: the page keeps the lines the player has
+// finished, and the game waits for the next one without blocking the page
+// (the call is suspended with Asyncify).
 
 #include <emscripten.h>
 
@@ -15,8 +15,8 @@ EM_ASYNC_JS(int, read_from_page, (char* buffer, int size),
 
 }  // namespace
 
-std::size_t read_stdin(char* buffer, std::size_t size) {
+std::ptrdiff_t read_stdin(char* buffer, std::size_t size) {
   int most = size > 1 << 30 ? 1 << 30 : static_cast<int>(size);
   int count = read_from_page(buffer, most);
-  return count > 0 ? static_cast<std::size_t>(count) : 0;
+  return count > 0 ? count : 0;
 }

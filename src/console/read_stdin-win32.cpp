@@ -1,5 +1,5 @@
-// The one platform call of the program: the standard library has no way to
-// read "whatever input is there now" without waiting for a full buffer.
+// Standard input on Windows: the standard library has no way to read
+// "whatever input is there now" without waiting for a full buffer.
 
 #include <io.h>
 
@@ -8,16 +8,16 @@
 
 #include "console/read_stdin.h"
 
-std::size_t read_stdin(char* buffer, std::size_t size) {
+std::ptrdiff_t read_stdin(char* buffer, std::size_t size) {
   for (;;) {
     // Standard input is in text mode, so a typed CR LF arrives as one LF.
     int count = ::_read(0, buffer,
                         static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
     if (count >= 0) {
-      return static_cast<std::size_t>(count);
+      return count;
     }
     if (errno != EINTR) {
-      return 0;
+      return -1;
     }
   }
 }

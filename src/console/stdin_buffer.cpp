@@ -15,9 +15,10 @@ stdin_buffer::int_type stdin_buffer::underflow() {
   if (ended_ || !output_.flush()) {
     return traits_type::eof();
   }
-  std::size_t count = read_stdin(buffer_, sizeof buffer_);
-  if (count == 0) {
+  std::ptrdiff_t count = read_stdin(buffer_, sizeof buffer_);
+  if (count <= 0) {
     ended_ = true;
+    failed_ = count < 0;
     return traits_type::eof();
   }
   setg(buffer_, buffer_, buffer_ + count);

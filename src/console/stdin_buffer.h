@@ -13,6 +13,10 @@ class stdin_buffer : public std::streambuf {
  public:
   explicit stdin_buffer(std::ostream& flush_before_waiting);
 
+  // Whether input ended because it could not be read (a folder, a broken
+  // device, output lost while waiting) rather than because it was over.
+  bool failed() const { return failed_; }
+
  protected:
   int_type underflow() override;
 
@@ -21,6 +25,7 @@ class stdin_buffer : public std::streambuf {
   // End of input is for good, as with C's stdio: a terminal would
   // otherwise wait for a second Ctrl-D after the game has seen the first.
   bool ended_ = false;
+  bool failed_ = false;
   char buffer_[1 << 16];
 };
 

@@ -87,7 +87,9 @@ bool check_guess(std::int32_t guess, std::int32_t secret) {
 
 void play_game() {
   // The game skips white space itself, so that it sees the line ends go by;
-  // extraction must not skip any more of it.
+  // by the time it extracts an item none is left, so the extraction's own
+  // skip would only look at the item's first character once more, a cost
+  // on every guess a script sends.
   std::cin.unsetf(std::ios_base::skipws);
   std::int32_t secret = 0;
   std::int32_t guess = 0;

@@ -2,7 +2,9 @@
 #define ADIVINA_GAME_TEXTS_H_
 
 // Every text the game writes, byte for byte; "\n" is one line end. Spaces
-// count: scripts that drive the game match on these exact bytes.
+// count: scripts that drive the game match on these exact bytes. So do the
+// words run together, "unvalor" and "Porfavor": they are the game's own
+// spelling, kept on purpose, not typos to mend.
 namespace texts {
 
 inline constexpr char opening_1[] = "Yo he pensado unvalor entre 1 y 1000. \n";

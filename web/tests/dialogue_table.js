@@ -36,7 +36,7 @@ function takeQuoted(rest, where) {
 }
 
 function readDialogueTable(file = TABLE) {
-  const texts = {};
+  const texts = Object.create(null);  // so that no word finds a built-in
   const cases = [];
   let current = null;
   fs.readFileSync(file, 'latin1').split('\n').forEach((raw, index) => {
@@ -54,6 +54,10 @@ function readDialogueTable(file = TABLE) {
       const [, keyword, name] = head;
       rest = head[3].trim();
       if (keyword === 'text') {
+        // A second text of the same name would silently join the first.
+        if (name in texts) {
+          throw new Error(`${where}: a second text named ${name}`);
+        }
         texts[name] = takeQuoted(rest, where)[0];
         return;
       }
