@@ -137,12 +137,14 @@ TEST(program, a_read_that_finds_nothing_is_not_the_end) {
   }
   run_options options;
   options.input = "500\n42\nn\n";
-  // Only reads of the program's standard input fail, the first two.
-  options.run_under = {"sh", "-c",
-                       "exec strace -f -o /dev/null"
-                       " -P \"$(readlink /proc/self/fd/0)\" -e trace=read"
-                       " -e inject=read:error=EAGAIN:when=1..2 \"$@\"",
-                       "sh"};
+  // Only reads of the program's standard input fail, the first two. (A
+  // leak checker cannot work under a tracer: a sanitizer build's is off.)
+  options.run_under = {
+      "sh", "-c",
+      "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+      "exec strace -f -o /dev/null -P \"$(readlink /proc/self/fd/0)\""
+      " -e trace=read -e inject=read:error=EAGAIN:when=1..2 \"$@\"",
+      "sh"};
   run_result result = run_program(options);
   EXPECT_FALSE(result.timed_out);
   EXPECT_EQ(result.output, shown(opening + high + won + end));

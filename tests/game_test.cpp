@@ -6,11 +6,14 @@
 #include <limits>
 #include <sstream>
 
+#include "dialogue_table.h"
+
 namespace {
 
-const std::string low = "El valor es demasiado bajo. Intenta de nuevo\n? ";
-const std::string high =
-    "El valor es muy alto. Porfavor, intenta de nuevo..\n? ";
+// The hints as the dialogue table spells them.
+const dialogue_table table = read_dialogue_table();
+const std::string& low = table.texts.at("low");
+const std::string& high = table.texts.at("high");
 
 struct guess_case {
   std::int32_t guess;

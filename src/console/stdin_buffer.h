@@ -15,7 +15,7 @@ class stdin_buffer : public std::streambuf {
 
   // Whether input ended because it could not be read (a folder, a broken
   // device, output lost while waiting) rather than because it was over.
-  bool failed() const { return failed_; }
+  [[nodiscard]] bool failed() const { return failed_; }
 
  protected:
   int_type underflow() override;

@@ -45,6 +45,7 @@ struct reader {
     generator = generator * 214013U + 2531011U;
     secret = ((generator >> 16) & 0x7FFF) % 1000 + 1;
     run.output += opening;
+    ++run.rounds;
     now = phase::awaiting_guess;
   }
 

@@ -1,5 +1,5 @@
-#ifndef ADIVINA_FUZZ_DIALOGUE_MODEL_H_
-#define ADIVINA_FUZZ_DIALOGUE_MODEL_H_
+#ifndef ADIVINA_MODEL_DIALOGUE_MODEL_H_
+#define ADIVINA_MODEL_DIALOGUE_MODEL_H_
 
 // A model of the game's whole dialogue, written from its rules and sharing
 // no code with the game, so that a test can say what the game must write
@@ -14,6 +14,7 @@ struct model_run {
   std::string output;        // every byte the game writes, "\n" for a line end
   bool declined = false;     // the player declined; otherwise input ran out
   std::size_t consumed = 0;  // bytes of input taken when the player declined
+  int rounds = 0;            // rounds begun, each one draw of the generator
 };
 
 // Plays input through the model. generator is the secret-number
@@ -21,4 +22,4 @@ struct model_run {
 // from round to round; a fresh program starts it at 1.
 model_run run_model(std::string_view input, std::uint32_t& generator);
 
-#endif  // ADIVINA_FUZZ_DIALOGUE_MODEL_H_
+#endif  // ADIVINA_MODEL_DIALOGUE_MODEL_H_
