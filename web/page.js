@@ -1,11 +1,10 @@
 'use strict';
 
 // The game's page: each run is a new instance of the game's WebAssembly
-// module (so its generator starts afresh, at 42), talking to the terminal
+// module (so its generator starts afresh, at 42), talking to the console
 // through standard input and output. window.adivina is for tests and for
 // scripts that drive the page.
 (function () {
-  const screen = document.getElementById('terminal');
   const state = {
     output: '',    // every byte the game has written in this run
     ended: false,
@@ -15,30 +14,39 @@
   window.adivina = state;
 
   // The runtime reports the game's exit by throwing, which, when the game
-  // has waited for input, escapes as a rejected promise: it is no error.
+  // has waited for input, escapes as a rejected promise (or, in some
+  // browsers, as an uncaught exception): it is no error.
+  const isExit = (reason) => reason && reason.name === 'ExitStatus';
   window.addEventListener('unhandledrejection', (event) => {
-    if (event.reason && event.reason.name === 'ExitStatus') {
+    if (isExit(event.reason)) {
+      event.preventDefault();
+    }
+  });
+  window.addEventListener('error', (event) => {
+    if (isExit(event.error)) {
       event.preventDefault();
     }
   });
 
-  const term = window.AdivinaConsole.createConsole(screen, {
-    onEnterAfterEnd: startRun,
+  const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
+    endButton: document.getElementById('end-input'),
+    againButton: document.getElementById('again'),
+    onRestart: startRun,
   });
-  state.terminal = term.terminal;
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
-  Object.defineProperty(state, 'drawn', { get: () => term.drawn });
+  // What the game wrote is on the page as soon as it is written.
+  Object.defineProperty(state, 'drawn', { get: () => true });
 
-  // The module is fetched and compiled once (start.js began that before
-  // the terminal loaded); each run instantiates it afresh.
+  // The module is fetched and compiled once (start.js began that in the
+  // page's head); each run instantiates it afresh.
   const compiledGame = () => window.adivinaModule;
 
-  // Opened from a file rather than a web server, say, the module cannot
-  // be fetched.
   function cannotLoad(error) {
     term.end();
-    term.say(`[No se pudo cargar el juego: ${error}.]\r\n` +
-      '[La página tiene que servirse desde un servidor web.]\r\n');
+    const reason = error && error.name === 'AdivinaLoadError'
+      ? error.message
+      : 'no llegó adivina.js: falta en el servidor, o no hay conexión';
+    term.say(`[No se pudo cargar el juego: ${reason}.]\n`);
   }
 
   function startRun() {
@@ -47,6 +55,10 @@
     state.status = null;
     state.runs += 1;
     term.start();
+    if (typeof window.createAdivina !== 'function') {
+      cannotLoad(null);
+      return;
+    }
     window.createAdivina({
       instantiateWasm(imports, receive) {
         compiledGame()
@@ -78,9 +90,8 @@
         state.status = status;
         state.ended = true;
         term.end();
-        // Two short lines, which fit a phone's width.
-        term.say(`\x1b[2m[Fin de la partida: estado de salida ${status}.]\r\n` +
-          '[Pulsa Intro para jugar otra vez.]\x1b[0m\r\n');
+        term.say(`[Fin de la partida: estado de salida ${status}.]\n` +
+          '[Pulsa Intro para jugar otra vez.]\n');
       },
     }).catch(cannotLoad);
   }

@@ -1,15 +1,15 @@
 'use strict';
 
-// The benchmark's floor: the game's terminal with no game behind it. It
+// The benchmark's floor: the game's console with no game behind it. It
 // writes the game's opening texts, then echoes each piece of input it
 // reads, so that what is measured on the game's page beyond this is the
 // game's own cost.
 (function () {
-  const term = window.AdivinaConsole.createConsole(document.getElementById('terminal'));
-  const state = { output: '', ended: false, status: null, terminal: term.terminal };
+  const term = window.AdivinaConsole.createConsole(document.getElementById('console'));
+  const state = { output: '', ended: false, status: null };
   window.adivina = state;
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
-  Object.defineProperty(state, 'drawn', { get: () => term.drawn });
+  Object.defineProperty(state, 'drawn', { get: () => true });
 
   function write(text) {
     state.output += text;

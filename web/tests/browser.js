@@ -6,6 +6,7 @@
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 
 const TYPES = {
@@ -21,9 +22,12 @@ const BUILD = path.join(__dirname, '..', '..', 'build', 'web');
 const PAGE = path.join(BUILD, 'page');
 
 // Serves the files of root as any static server would: no special headers.
+// Options: gzip (compress as a real host does, when the browser asks),
+// wasmType (the content type for .wasm, as a host may get it wrong).
 // Resolves to { origin, bytesSent(), close() }.
-function serve(root) {
+function serve(root, { gzip = false, wasmType = TYPES['.wasm'] } = {}) {
   let sent = 0;
+  const types = { ...TYPES, '.wasm': wasmType };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     const name = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
@@ -40,12 +44,18 @@ function serve(root) {
         response.writeHead(404).end();
         return;
       }
+      const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+      if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
+        body = zlib.gzipSync(body, { level: 9 });
+        headers['Content-Encoding'] = 'gzip';
+      }
       sent += body.length;
-      response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      response.writeHead(200, headers);
       response.end(body);
     });
   });
   return new Promise((resolve) => {
+    server.keepAliveTimeout = 100;
     server.listen(0, '127.0.0.1', () => {
       resolve({
         origin: `http://127.0.0.1:${server.address().port}`,
@@ -67,21 +77,34 @@ function chromiumPath() {
   return found;
 }
 
-async function launch() {
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const CHROMIUM_ARGS = ['--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
   // Chromium will not start as root with its sandbox on.
-  if (process.getuid && process.getuid() === 0) {
-    args.push('--no-sandbox');
-  }
-  return chromium.launch({ executablePath: chromiumPath(), headless: true, args, timeout: 60000 });
+  ...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [])];
+
+async function launch() {
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: CHROMIUM_ARGS, timeout: 60000 });
 }
 
-// A page of the browser, recording requests to anywhere but origin and the
-// console's errors, for the test to check.
-async function openPage(browser, origin, viewport = { width: 1000, height: 700 }) {
-  const page = await browser.newPage({ viewport });
-  page.setDefaultTimeout(20000);
+// A browser with a profile of its own on disk, as a player's is: service
+// workers and installability need one. Resolves to a Playwright context;
+// its folder goes when it closes.
+async function launchPersistent() {
+  const folder = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'adivina-profile-'));
+  const context = await chromium.launchPersistentContext(folder, {
+    executablePath: chromiumPath(), headless: true, args: CHROMIUM_ARGS, timeout: 60000,
+  });
+  context.on('close', () => fs.rmSync(folder, { recursive: true, force: true }));
+  return context;
+}
+
+// A phone as Chromium emulates one: small, touch, mobile layout.
+const PHONE = { viewport: { width: 360, height: 640 }, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+const DESKTOP = { viewport: { width: 1000, height: 700 } };
+
+// Records a page's requests to anywhere but origin and its console's
+// errors, for the test to check.
+function watch(page, origin) {
   const foreign = [];
   const errors = [];
   page.on('request', (request) => {
@@ -95,7 +118,21 @@ async function openPage(browser, origin, viewport = { width: 1000, height: 700 }
     }
   });
   page.on('pageerror', (error) => errors.push(String(error)));
-  return { page, foreign, errors };
+  return { foreign, errors };
 }
 
-module.exports = { serve, launch, openPage, BUILD, PAGE };
+// A page in a context of its own (a viewport size, or a device such as
+// PHONE), watched as above.
+async function openPage(browser, origin, device = DESKTOP) {
+  const options = device.viewport ? device : { viewport: device };
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  page.on('close', () => context.close().catch(() => {}));
+  page.setDefaultTimeout(20000);
+  return { page, ...watch(page, origin) };
+}
+
+module.exports = {
+  serve, launch, launchPersistent, openPage, watch, chromiumPath, CHROMIUM_ARGS,
+  PHONE, DESKTOP, BUILD, PAGE,
+};

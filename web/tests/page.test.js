@@ -1,17 +1,21 @@
 'use strict';
 
-// The game's page in real Chromium: the dialogue table typed at the
-// keyboard, line editing, paste, the end of input, new runs, and what the
-// page loads. Every wait has a deadline.
+// The game's page in real Chromium, on a desktop and on an emulated phone:
+// the dialogue table typed with key presses and sent as text-input events,
+// editing, paste, composition, the end of input, new runs, what a screen
+// reader sees, and how the page loads. Every wait has a deadline.
 const assert = require('node:assert/strict');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 
-const { serve, launch, openPage, PAGE } = require('./browser.js');
+const { serve, launch, openPage, PHONE, DESKTOP, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
-const { gameWaits, typeable, typeSession, screenLines } = require('./session.js');
+const {
+  gameWaits, typeable, typeSession, screenLines, paste, ways,
+} = require('./session.js');
 
 const { texts, cases } = readDialogueTable();
-const { opening, prompt, low, won, end } = texts;
+const { opening, prompt, low, high, won, end } = texts;
 const TEST = { timeout: 60000 };
 
 let server;
@@ -29,10 +33,10 @@ after(async () => {
 
 // A fresh page on the game; the test gets it, and afterwards it is checked
 // for requests to other origins and for errors in the console.
-async function withPage(test, viewport) {
-  const { page, foreign, errors } = await openPage(browser, server.origin, viewport);
+async function withPage(test, device = DESKTOP, origin = server.origin) {
+  const { page, foreign, errors } = await openPage(browser, origin, device);
   try {
-    await page.goto(`${server.origin}/`);
+    await page.goto(`${origin}/`);
     await test(page);
     assert.deepEqual(foreign, [], 'requests to other origins');
     assert.deepEqual(errors, [], 'errors in the console');
@@ -48,25 +52,29 @@ const state = (page) => page.evaluate(() => ({
   runs: window.adivina.runs,
 }));
 
-describe('the dialogue table, typed', () => {
-  for (const session of cases.filter((c) => typeable(c.input))) {
-    it(session.name, TEST, () => withPage(async (page) => {
-      await typeSession(page, session.input);
-      const { output, status } = await state(page);
-      assert.equal(output, session.output);
-      assert.equal(status, 0);
-    }));
-  }
-});
+const setups = [
+  ['on a desktop, with key presses', DESKTOP, ways.keys],
+  ['on a phone, as an on-screen keyboard types', PHONE, ways.text],
+];
 
-describe('typing as at a terminal', () => {
-  it('shows the dialogue with what was typed, a line end starting a new line', TEST,
+for (const [label, device, way] of setups) {
+  describe(`the dialogue table, typed ${label}`, () => {
+    for (const session of cases.filter((c) => typeable(c.input))) {
+      it(session.name, TEST, () => withPage(async (page) => {
+        await typeSession(page, session.input, way);
+        const { output, status } = await state(page);
+        assert.equal(output, session.output);
+        assert.equal(status, 0);
+      }, device));
+    }
+  });
+}
+
+describe('typing', () => {
+  it('shows the dialogue with what was typed, each line ended', TEST,
     () => withPage(async (page) => {
       await typeSession(page, '500\n42\nn\n');
-      const lines = await screenLines(page);
-      // As at a console: the echo of Enter ends the answer's line, and the
-      // game's own line end after the answer leaves an empty one.
-      assert.deepEqual(lines, [
+      assert.deepEqual(await screenLines(page), [
         'Yo he pensado unvalor entre 1 y 1000. ',
         'Puedes acertar mi numero?',
         'Porfavor, escribe tu primer numero.',
@@ -85,49 +93,112 @@ describe('typing as at a terminal', () => {
   it('keeps lines typed before the game asks for them, in order', TEST,
     () => withPage(async (page) => {
       await page.waitForFunction(() => window.adivina !== undefined);
-      await page.keyboard.type('500\n250\n42\ns\n468\nn\n');
+      for (const line of ['500', '250', '42', 's', '468', 'n']) {
+        await page.keyboard.type(line);
+        await page.keyboard.press('Enter');
+      }
       await page.waitForFunction(() => window.adivina.ended);
       const { output, status } = await state(page);
-      const high = texts.high;
       assert.equal(output, opening + high + high + won + end + opening + won + end);
       assert.equal(status, 0);
     }));
 
-  it('erases with Backspace within the line typed, never past its start', TEST,
+  it('edits in the field: Backspace, the cursor keys, selection', TEST,
     () => withPage(async (page) => {
       assert.ok(await gameWaits(page));
-      for (let i = 0; i < 4; i += 1) {
-        await page.keyboard.press('Backspace');
-      }
-      await page.keyboard.type('5\t0');
-      for (let i = 0; i < 3; i += 1) {
-        await page.keyboard.press('Backspace');
-      }
-      await page.keyboard.type('41');
-      await page.keyboard.press('Backspace');
-      await page.keyboard.type('2');
+      await page.keyboard.press('Backspace');  // on an empty line: nothing
+      await page.keyboard.type('5002');
+      await page.keyboard.press('Home');
+      await page.keyboard.press('Shift+ArrowRight');
+      await page.keyboard.press('Shift+ArrowRight');
+      await page.keyboard.press('Shift+ArrowRight');
+      await page.keyboard.type('4');  // replaces the selected 500
       await page.keyboard.press('Enter');
       assert.ok(await gameWaits(page));
-      const lines = await screenLines(page);
-      assert.equal(lines[3], '? 42');
-      const { output } = await state(page);
-      assert.equal(output, opening + won);
+      assert.equal((await screenLines(page))[3], '? 42');
+      assert.equal((await state(page)).output, opening + won);
     }));
 
-  it('takes a paste of 10,000 guesses as if typed', TEST, () => withPage(async (page) => {
+  it('takes a paste line by line, whatever its line ends', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await paste(page, '500\r\n250\r10\n42\nn');
+      assert.ok(await gameWaits(page));
+      // What follows the last line end stays in the field.
+      assert.equal(await page.inputValue('#line'), 'n');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => window.adivina.ended);
+      assert.equal((await state(page)).output, opening + high + high + low + won + end);
+    }));
+
+  it('takes a paste in the middle of what is typed', TEST, () => withPage(async (page) => {
     assert.ok(await gameWaits(page));
-    await page.evaluate(() => window.adivina.terminal.paste(`${'1\n'.repeat(9999)}42\n`));
+    await page.keyboard.type('52');
+    await page.keyboard.press('ArrowLeft');
+    await paste(page, '00\n4');  // the line 500, then 42 in the field
+    assert.equal(await page.inputValue('#line'), '42');
+    await page.keyboard.press('Enter');
     assert.ok(await gameWaits(page));
-    const { output } = await state(page);
-    assert.equal(output, opening + low.repeat(9999) + won);
+    assert.equal((await state(page)).output, opening + high + won);
   }));
+
+  it('takes a paste of 10,000 guesses, and keeps the transcript short', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await paste(page, `${'1\n'.repeat(9999)}42\n`);
+      await page.waitForFunction(() => window.adivina.output.endsWith('(s o n)? '));
+      const { output } = await state(page);
+      assert.equal(output, opening + low.repeat(9999) + won);
+      const kept = await page.evaluate(() => document.getElementById('transcript').textContent.length);
+      assert.ok(kept < 110000, `the transcript keeps ${kept} characters`);
+      // And the field is still in view, above everything written.
+      const box = await page.locator('#line').boundingBox();
+      assert.ok(box.y >= 0 && box.y + box.height <= 640, `field at ${box.y}`);
+    }, PHONE));
+
+  it('takes a line of 100,000 digits typed by a script in one piece', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.keyboard.insertText(`${'7'.repeat(100000)}\n42\n`);
+      await page.waitForFunction(() => window.adivina.output.endsWith('(s o n)? '));
+      assert.equal((await state(page)).output, opening + prompt + won);
+    }));
+
+  it('hands over composed text once, when it is committed', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Input.imeSetComposition', { text: '4', selectionStart: 1, selectionEnd: 1 });
+      await cdp.send('Input.imeSetComposition', { text: '42', selectionStart: 2, selectionEnd: 2 });
+      assert.equal((await state(page)).output, opening);
+      await cdp.send('Input.insertText', { text: '42' });
+      assert.equal(await page.inputValue('#line'), '42');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      assert.equal((await state(page)).output, opening + won);
+    }, PHONE));
 
   it('hands characters beyond ASCII to the game as UTF-8, unreadable there', TEST,
     () => withPage(async (page) => {
       await typeSession(page, 'ñandú\n42\nn\n');
-      const { output } = await state(page);
-      assert.equal(output, opening + prompt + won + end);
+      assert.equal((await state(page)).output, opening + prompt + won + end);
     }));
+
+  it('shows a character split between two writes once', TEST, () => withPage(async (page) => {
+    const shown = await page.evaluate(() => {
+      const form = document.getElementById('console').cloneNode(true);
+      form.querySelector('.transcript').textContent = '';
+      form.querySelector('.pending').textContent = '';
+      document.body.append(form);
+      const term = window.AdivinaConsole.createConsole(form);
+      term.write(Uint8Array.of(0x61, 0xc3));
+      term.write(Uint8Array.of(0xb1, 0x0a));
+      const text = form.querySelector('.transcript').textContent;
+      form.remove();
+      return text;
+    });
+    assert.equal(shown, 'añ\n');
+  }));
 });
 
 describe('the end of input and of a run', () => {
@@ -138,10 +209,21 @@ describe('the end of input and of a run', () => {
     assert.deepEqual(await state(page), { output: opening + end, ended: true, status: 0, runs: 1 });
   }));
 
-  it('ends the input with Ctrl-D at the replay question', TEST, () => withPage(async (page) => {
-    await typeSession(page, '42\n');
-    assert.deepEqual(await state(page), { output: opening + won + end, ended: true, status: 0, runs: 1 });
-  }));
+  it('hands over a line without its line end with Ctrl-D, then ends', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.keyboard.type('50');
+      await page.keyboard.press('Control+d');
+      await page.keyboard.press('Control+d');
+      await page.waitForFunction(() => window.adivina.ended);
+      assert.equal((await state(page)).output, opening + high + end);
+    }));
+
+  it('ends the input with the button on a phone, at the replay question', TEST,
+    () => withPage(async (page) => {
+      await typeSession(page, '42\n', ways.text);
+      assert.deepEqual(await state(page), { output: opening + won + end, ended: true, status: 0, runs: 1 });
+    }, PHONE));
 
   it('starts a new run on Enter after the end, from the first secret again', TEST,
     () => withPage(async (page) => {
@@ -153,30 +235,111 @@ describe('the end of input and of a run', () => {
       await typeSession(page, '42\nn\n');
       assert.deepEqual(await state(page), { output: opening + won + end, ended: true, status: 0, runs: 2 });
     }));
+
+  it('starts a new run with the button on a phone', TEST, () => withPage(async (page) => {
+    await typeSession(page, '42\nn\n', ways.text);
+    assert.ok(await page.locator('#end-input').isHidden());
+    await page.locator('#again').tap();
+    assert.ok(await gameWaits(page));
+    assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
+    assert.ok(await page.locator('#again').isHidden());
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  }, PHONE));
 });
 
 describe('the page', () => {
-  it('is Spanish, has a screen reader mode, and fits a phone', TEST,
+  it('shows a screen reader a log of the game and a labelled field', TEST,
+    () => withPage(async (page) => {
+      await typeSession(page, '500\n42\nn\n');
+      const tree = await page.locator('main').ariaSnapshot();
+      assert.match(tree, /- log "Lo que escribe el juego": .*El valor es muy alto\. .*EXCELENTE! LO LOGRASTE!/);
+      assert.match(tree, /- textbox "Tu respuesta al juego"/);
+      assert.match(tree, /- button "Jugar otra vez"/);
+    }));
+
+  it('is Spanish, strict about what it runs, and fits a phone', TEST,
     () => withPage(async (page) => {
       assert.ok(await gameWaits(page));
-      const facts = await page.evaluate(() => ({
-        lang: document.documentElement.lang,
-        title: document.title,
-        screenReader: window.adivina.terminal.options.screenReaderMode,
-        accessible: document.querySelector('.xterm-accessibility') !== null,
-        cols: window.adivina.terminal.cols,
-        overflow: document.scrollingElement.scrollWidth > window.innerWidth,
-        policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
-      }));
+      const facts = await page.evaluate(() => {
+        const field = document.getElementById('line');
+        const size = (element) => parseFloat(getComputedStyle(element).fontSize);
+        return {
+          lang: document.documentElement.lang,
+          title: document.title,
+          description: document.querySelector('meta[name="description"]').content,
+          policy: document.querySelector('meta[http-equiv="Content-Security-Policy"]').content,
+          focused: document.activeElement === field,
+          fieldSize: size(field),
+          smallest: Math.min(...[...document.querySelectorAll('body *')].map(size)),
+          overflow: document.scrollingElement.scrollWidth > window.innerWidth,
+          field: [field.autocomplete, field.getAttribute('autocapitalize'),
+            field.spellcheck, field.enterKeyHint],
+        };
+      });
       assert.equal(facts.lang, 'es');
       assert.match(facts.title, /adivina el número/);
-      assert.equal(facts.screenReader, true);
-      assert.ok(facts.accessible, 'the screen reader tree is on the page');
-      assert.ok(facts.cols >= 52, `the longest line fits: ${facts.cols} columns`);
-      assert.equal(facts.overflow, false);
+      assert.match(facts.description, /número del 1 al 1000/);
+      assert.doesNotMatch(facts.policy, /unsafe-inline/);
       assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval';/);
-      // The terminal follows the window.
-      await page.setViewportSize({ width: 1000, height: 700 });
-      await page.waitForFunction(() => window.adivina.terminal.rows > 30);
-    }, { width: 360, height: 640 }));
+      assert.match(facts.policy, /style-src 'self';/);
+      assert.ok(facts.focused, 'the field has the focus');
+      assert.ok(facts.fieldSize >= 16, `the field's font is ${facts.fieldSize} px`);
+      assert.ok(facts.smallest >= 14, `the smallest font is ${facts.smallest} px`);
+      assert.equal(facts.overflow, false);
+      assert.deepEqual(facts.field, ['off', 'off', false, 'send']);
+    }, PHONE));
+
+  it('focuses the field on a tap on the transcript, which stays selectable', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.evaluate(() => document.activeElement.blur());
+      await page.locator('#transcript').tap();
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+      const selected = await page.evaluate(() => {
+        const range = document.createRange();
+        range.selectNodeContents(document.getElementById('transcript'));
+        document.getSelection().removeAllRanges();
+        document.getSelection().addRange(range);
+        return document.getSelection().toString();
+      });
+      assert.match(selected, /^Yo he pensado/);
+    }, PHONE));
+});
+
+describe('loading', () => {
+  it('plays when the host sends the module as application/octet-stream', TEST, async () => {
+    const careless = await serve(PAGE, { wasmType: 'application/octet-stream' });
+    try {
+      await withPage(async (page) => {
+        await typeSession(page, '42\nn\n');
+        assert.equal((await state(page)).output, opening + won + end);
+      }, DESKTOP, careless.origin);
+    } finally {
+      await careless.close();
+    }
+  });
+
+  it('says which file the server did not have', TEST, async () => {
+    const { page } = await openPage(browser, server.origin);
+    try {
+      await page.route('**/adivina.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+      await page.goto(`${server.origin}/`);
+      await page.waitForFunction(() => /No se pudo cargar/.test(document.body.textContent));
+      assert.match(await page.textContent('#transcript'),
+        /\[No se pudo cargar el juego: el servidor respondió 404 al pedir adivina\.wasm\.\]/);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('says that a page opened as a file needs a web server', TEST, async () => {
+    const { page } = await openPage(browser, 'file://');
+    try {
+      await page.goto(`file://${path.join(PAGE, 'index.html')}`);
+      await page.waitForFunction(() => /No se pudo cargar/.test(document.body.textContent));
+      assert.match(await page.textContent('#transcript'), /se abrió como archivo/);
+    } finally {
+      await page.close();
+    }
+  });
 });

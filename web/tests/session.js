@@ -1,11 +1,12 @@
 'use strict';
 
-// Plays the game's page as a player at the keyboard: each line is typed
-// only once the game waits for it, with the prompt already on the page.
+// Plays the game's page as a player does: each line is typed only once the
+// game waits for it, with the prompt already on the page. Works with a
+// Playwright page; the engines' tests have drivers of their own.
 const assert = require('node:assert/strict');
 
-// Resolves to true once the game waits for input with everything it wrote
-// taken in by the terminal, or to false once the run has ended.
+// Resolves to true once the game waits for input, or to false once the
+// run has ended.
 async function gameWaits(page) {
   await page.waitForFunction(() => window.adivina &&
     (window.adivina.ended || (window.adivina.waiting && window.adivina.drawn)));
@@ -18,39 +19,78 @@ function typeable(input) {
   return /^[\t\n\x20-\x7e]*$/.test(input);
 }
 
+// The lines of a session's input, each with its line end if it has one.
+function inputLines(input) {
+  return input.match(/[^\n]*\n|[^\n]+$/g) || [];
+}
+
+// Ways of typing a line and of ending the input:
+// keys: key presses, Enter, and Ctrl-D;
+// text: text-input events as an on-screen keyboard sends them (CDP's
+//   Input.insertText), the Enter key, and the page's end-of-input button
+//   (a phone has no Ctrl key).
+const ways = {
+  keys: {
+    async type(page, text) {
+      await page.keyboard.type(text);
+    },
+    async enter(page) {
+      await page.keyboard.press('Enter');
+    },
+    async endInput(page) {
+      await page.keyboard.press('Control+d');
+    },
+  },
+  text: {
+    async type(page, text) {
+      if (text !== '') {
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Input.insertText', { text });
+        await cdp.detach();
+      }
+    },
+    async enter(page) {
+      await page.keyboard.press('Enter');
+    },
+    async endInput(page) {
+      await page.locator('#end-input').click();
+    },
+  },
+};
+
 // Types input line by line, each when the game asks for it. A last line
-// without a line end is handed over with Ctrl-D, as at a terminal, and
-// Ctrl-D on an empty line ends the input if the game still waits.
-async function typeSession(page, input) {
-  const lines = input.match(/[^\n]*\n|[^\n]+$/g) || [];
-  for (const line of lines) {
+// without a line end is handed over with the end of input, as at a
+// terminal, and the end of input on an empty line ends it if the game
+// still waits.
+async function typeSession(page, input, way = ways.keys) {
+  for (const line of inputLines(input)) {
     if (!(await gameWaits(page))) {
       return;
     }
     const output = await page.evaluate(() => window.adivina.output);
     assert.ok(output.endsWith('? '), `the game waits with no prompt shown: ${JSON.stringify(output.slice(-60))}`);
     if (line.endsWith('\n')) {
-      await page.keyboard.type(line.slice(0, -1));
-      await page.keyboard.press('Enter');
+      await way.type(page, line.slice(0, -1));
+      await way.enter(page);
     } else {
-      await page.keyboard.type(line);
-      await page.keyboard.press('Control+d');
+      await way.type(page, line);
+      await way.endInput(page);
     }
   }
   if (await gameWaits(page)) {
-    await page.keyboard.press('Control+d');
+    await way.endInput(page);
   }
   await page.waitForFunction(() => window.adivina.ended);
 }
 
-// The terminal's lines, as the player sees them, without trailing blanks.
+// The console's lines as the player sees them: the transcript, then the
+// line with the field, the field's text after the prompt.
 function screenLines(page) {
   return page.evaluate(() => {
-    const buffer = window.adivina.terminal.buffer.active;
-    const lines = [];
-    for (let i = 0; i < buffer.length; i += 1) {
-      lines.push(buffer.getLine(i).translateToString(true));
-    }
+    const text = document.getElementById('transcript').textContent +
+      document.getElementById('pending').textContent +
+      document.getElementById('line').value;
+    const lines = text.split('\n');
     while (lines.length > 0 && lines[lines.length - 1] === '') {
       lines.pop();
     }
@@ -58,4 +98,15 @@ function screenLines(page) {
   });
 }
 
-module.exports = { gameWaits, typeable, typeSession, screenLines };
+// Pastes text into the field as the browser does for a paste from the
+// clipboard.
+function paste(page, text) {
+  return page.evaluate((data) => {
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', data);
+    document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',
+      { clipboardData: transfer, bubbles: true, cancelable: true }));
+  }, text);
+}
+
+module.exports = { gameWaits, typeable, inputLines, typeSession, screenLines, paste, ways };

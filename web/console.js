@@ -1,0 +1,262 @@
+'use strict';
+
+// A console in line mode, made of the browser's own elements: a transcript
+// of what the program wrote (an ARIA log) and a text field after its last
+// line, where the prompt is. The field does the editing; Enter hands the
+// line to the program with its line end and shows it in the transcript;
+// Ctrl-D, or the end-of-input button, hands over the line without a line
+// end, or on an empty line ends the input. Text that arrives with line
+// ends (a paste, dictation, a script) is taken line by line as if typed.
+// Lines finished before the program asks wait in order. The program
+// writes bytes with write() and waits for input with read(). Used by the
+// game's page and by the benchmark's floor page.
+(function (global) {
+  // The transcript keeps about this many characters of the newest output
+  // (window.adivina.output keeps it all): a 10,000-guess paste would
+  // otherwise leave the page half a megabyte of text to lay out and scroll.
+  const KEPT_CHARACTERS = 100000;
+  const LINE_END = /\r\n|\r|\n/;
+  const encoder = new TextEncoder();
+
+  function createConsole(form, { endButton, againButton, onRestart } = {}) {
+    const transcript = form.querySelector('.transcript');
+    const pending = form.querySelector('.pending');
+    const field = form.querySelector('.line');
+    const current = pending.parentElement;
+
+    let decoder = new TextDecoder('utf-8');
+    let kept = 0;          // characters in the transcript
+    let queued = [];       // finished input the program has not read yet
+    let queuedBytes = 0;
+    let endOfInput = false;
+    let waiter = null;     // the program's pending read, if it waits
+    let ended = false;     // the program has ended: Enter starts another
+
+    // Keeps the line being typed in view, above a phone's keyboard too;
+    // once a frame at most, however many writes it had.
+    let following = false;
+    function follow() {
+      if (!following) {
+        following = true;
+        requestAnimationFrame(() => {
+          following = false;
+          current.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+        });
+      }
+    }
+
+    // Adds text to what the console shows: whole lines go to the
+    // transcript, each write's lines in one element so that a screen
+    // reader announces them once; the last, unfinished line stands before
+    // the field.
+    function show(text, kind) {
+      const all = pending.textContent + text;
+      const cut = all.lastIndexOf('\n') + 1;
+      if (cut > 0) {
+        const lines = document.createElement('span');
+        if (kind) {
+          lines.className = kind;
+        }
+        lines.textContent = all.slice(0, cut);
+        transcript.append(lines);
+        kept += cut;
+        while (kept > KEPT_CHARACTERS && transcript.childNodes.length > 1) {
+          kept -= transcript.firstChild.textContent.length;
+          transcript.firstChild.remove();
+        }
+      }
+      pending.textContent = all.slice(cut);
+      follow();
+    }
+
+    function hand(bytes) {
+      queued.push(bytes);
+      queuedBytes += bytes.length;
+      serve();
+    }
+
+    // Gives the waiting program what there is: all finished input up to
+    // the size it asked for, or the end of input.
+    function serve() {
+      if (!waiter || (queuedBytes === 0 && !endOfInput)) {
+        return;
+      }
+      const { size, resolve } = waiter;
+      waiter = null;
+      if (queuedBytes === 0) {
+        endOfInput = false;  // as at a terminal, reading may go on after
+        resolve(null);
+        return;
+      }
+      const out = new Uint8Array(Math.min(size, queuedBytes));
+      let filled = 0;
+      while (filled < out.length) {
+        const chunk = queued[0];
+        const take = Math.min(chunk.length, out.length - filled);
+        out.set(chunk.subarray(0, take), filled);
+        filled += take;
+        if (take === chunk.length) {
+          queued.shift();
+        } else {
+          queued[0] = chunk.subarray(take);
+        }
+      }
+      queuedBytes -= filled;
+      resolve(out);
+    }
+
+    // Finished lines, shown and handed over at once. Once the program has
+    // ended, the first line starts a new one instead, and nothing after it
+    // counts.
+    function enter(lines) {
+      if (ended) {
+        if (onRestart) {
+          onRestart();
+        }
+        return;
+      }
+      const text = lines.map((line) => `${line}\n`).join('');
+      show(text);
+      hand(encoder.encode(text));
+    }
+
+    function endInput() {
+      if (ended) {
+        return;
+      }
+      const line = field.value;
+      field.value = '';
+      if (line !== '') {
+        show(line);
+        hand(encoder.encode(line));  // the line so far, no line end
+      } else {
+        endOfInput = true;
+        serve();
+      }
+    }
+
+    // Text with line ends, put in at the field's cursor: each finished line
+    // goes on, and what follows the last line end stays in the field.
+    function take(text) {
+      const value = field.value;
+      const start = field.selectionStart ?? value.length;
+      const end = field.selectionEnd ?? start;
+      const after = value.slice(end);
+      const lines = (value.slice(0, start) + text + after).split(LINE_END);
+      const rest = lines.pop();
+      field.value = rest;
+      const cursor = rest.length - Math.min(after.length, rest.length);
+      field.setSelectionRange(cursor, cursor);
+      if (lines.length > 0) {
+        if (ended) {
+          field.value = '';
+        }
+        enter(lines);
+      }
+    }
+
+    form.addEventListener('submit', (event) => {
+      event.preventDefault();
+      const line = field.value;
+      field.value = '';
+      enter([line]);
+    });
+    field.addEventListener('keydown', (event) => {
+      if (event.ctrlKey && !event.altKey && !event.metaKey &&
+          (event.key === 'd' || event.key === 'D')) {
+        event.preventDefault();
+        endInput();
+      }
+    });
+    field.addEventListener('paste', (event) => {
+      event.preventDefault();
+      take(event.clipboardData.getData('text/plain'));
+    });
+    // Text inserted in one piece (an on-screen keyboard's suggestion,
+    // dictation, a script) that holds line ends, which a text field would
+    // drop. Composition is left to the browser until it is committed.
+    field.addEventListener('beforeinput', (event) => {
+      if (event.inputType.startsWith('insert') && !event.isComposing &&
+          typeof event.data === 'string' && LINE_END.test(event.data)) {
+        event.preventDefault();
+        take(event.data);
+      }
+    });
+    // A tap on the transcript brings the keyboard back, unless it was to
+    // select text there.
+    transcript.addEventListener('click', () => {
+      if (document.getSelection().isCollapsed) {
+        field.focus({ preventScroll: true });
+      }
+    });
+    if (global.visualViewport) {
+      global.visualViewport.addEventListener('resize', follow);
+    }
+    if (endButton) {
+      endButton.addEventListener('click', () => {
+        endInput();
+        field.focus({ preventScroll: true });
+      });
+    }
+    if (againButton) {
+      againButton.addEventListener('click', () => {
+        if (ended && onRestart) {
+          onRestart();
+        }
+        field.focus({ preventScroll: true });
+      });
+    }
+    field.focus();
+
+    return {
+      // Program output, as UTF-8 bytes; a character split between two
+      // writes shows once.
+      write(bytes) {
+        show(decoder.decode(bytes, { stream: true }));
+      },
+      // The page's own words, which are not the program's output, on
+      // lines of their own.
+      say(text) {
+        show(pending.textContent === '' ? text : `\n${text}`, 'note');
+      },
+      // Resolves to the next input, at most size bytes, or null at its end.
+      read(size) {
+        return new Promise((resolve) => {
+          waiter = { size, resolve };
+          serve();
+        });
+      },
+      get waiting() {
+        return waiter !== null;
+      },
+      // A new program: nothing typed for the old one carries over.
+      start() {
+        queued = [];
+        queuedBytes = 0;
+        endOfInput = false;
+        waiter = null;
+        ended = false;
+        decoder = new TextDecoder('utf-8');
+        if (endButton) {
+          endButton.hidden = false;
+        }
+        if (againButton) {
+          againButton.hidden = true;
+        }
+      },
+      end() {
+        show(decoder.decode());
+        ended = true;
+        waiter = null;
+        if (endButton) {
+          endButton.hidden = true;
+        }
+        if (againButton) {
+          againButton.hidden = false;
+        }
+      },
+    };
+  }
+
+  global.AdivinaConsole = { createConsole };
+})(window);
