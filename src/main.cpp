@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <iostream>
 
 #include "console/stdin_buffer.h"
@@ -26,8 +25,7 @@ int main() {
   // The library flushes std::cout once more as the program ends, after
   // the static buffers above are gone: it must find none.
   std::cout.rdbuf(nullptr);
-  // Exit rather than return: on a web page, the game's waits for input
-  // suspend and resume main, and a return from a resumed main never reaches
-  // the runtime's exit, so the page would not learn the status.
-  std::exit(ok ? 0 : 1);
+  // A web page runs main as an asynchronous call, whose result is this
+  // status.
+  return ok ? 0 : 1;
 }

@@ -168,9 +168,14 @@
         endInput();
       }
     });
+    // A paste of one line is the field's own; of several, it would drop
+    // the line ends.
     field.addEventListener('paste', (event) => {
-      event.preventDefault();
-      take(event.clipboardData.getData('text/plain'));
+      const text = event.clipboardData ? event.clipboardData.getData('text/plain') : '';
+      if (LINE_END.test(text)) {
+        event.preventDefault();
+        take(text);
+      }
     });
     // Text inserted in one piece (an on-screen keyboard's suggestion,
     // dictation, a script) that holds line ends, which a text field would

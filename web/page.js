@@ -13,21 +13,6 @@
   };
   window.adivina = state;
 
-  // The runtime reports the game's exit by throwing, which, when the game
-  // has waited for input, escapes as a rejected promise (or, in some
-  // browsers, as an uncaught exception): it is no error.
-  const isExit = (reason) => reason && reason.name === 'ExitStatus';
-  window.addEventListener('unhandledrejection', (event) => {
-    if (isExit(event.reason)) {
-      event.preventDefault();
-    }
-  });
-  window.addEventListener('error', (event) => {
-    if (isExit(event.error)) {
-      event.preventDefault();
-    }
-  });
-
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
     endButton: document.getElementById('end-input'),
     againButton: document.getElementById('again'),
@@ -37,15 +22,24 @@
   // What the game wrote is on the page as soon as it is written.
   Object.defineProperty(state, 'drawn', { get: () => true });
 
-  // The module is fetched and compiled once (start.js began that in the
-  // page's head); each run instantiates it afresh.
-  const compiledGame = () => window.adivinaModule;
+  // The module is fetched and compiled once, by start.js, which loads on
+  // its own and may not have run yet; each run instantiates it afresh.
+  function compiledGame() {
+    if (window.adivinaModule) {
+      return window.adivinaModule;
+    }
+    return new Promise((resolve, reject) => {
+      const start = document.querySelector('script[src="start.js"]');
+      start.addEventListener('load', () => resolve(window.adivinaModule));
+      start.addEventListener('error', reject);
+    });
+  }
 
   function cannotLoad(error) {
     term.end();
     const reason = error && error.name === 'AdivinaLoadError'
       ? error.message
-      : 'no llegó adivina.js: falta en el servidor, o no hay conexión';
+      : 'falta un archivo de la página en el servidor, o no hay conexión';
     term.say(`[No se pudo cargar el juego: ${reason}.]\n`);
   }
 
@@ -86,14 +80,16 @@
           return bytes.length;
         });
       },
-      onExit(status) {
-        state.status = status;
-        state.ended = true;
-        term.end();
-        term.say(`[Fin de la partida: estado de salida ${status}.]\n` +
-          '[Pulsa Intro para jugar otra vez.]\n');
-      },
-    }).catch(cannotLoad);
+    }).then((game) => game.ccall('main', 'number', [], [], { async: true }))
+      .then(ended, cannotLoad);
+  }
+
+  function ended(status) {
+    state.status = status;
+    state.ended = true;
+    term.end();
+    term.say(`[Fin de la partida: estado de salida ${status}.]\n` +
+      '[Pulsa Intro para jugar otra vez.]\n');
   }
 
   startRun();

@@ -1,8 +1,10 @@
 'use strict';
 
-// Runs first, from the page's head: the game's module is fetched and
-// compiled while the rest of the page loads; page.js instantiates it for
-// each run. A failure says, in the player's words, what really happened.
+// Runs as soon as it arrives, before the page has been read to its end:
+// the game's module, which the page's head has the browser fetch at once,
+// is compiled while the other scripts load and run; page.js instantiates
+// it for each run. A failure says, in the player's words, what really
+// happened.
 (function () {
   function failure(reason) {
     const error = new Error(reason);

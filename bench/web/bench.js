@@ -1,21 +1,29 @@
 'use strict';
 
-// Measures the game's page against the floor page (the same terminal with
+// Measures the game's page against the floor page (the same console with
 // no game) in headless Chromium, side by side in one run: the time from
 // navigation to the first prompt on screen, and the time from a paste of
 // 10,000 guesses to the last hint on screen; and the bytes the page
 // transfers, gzip-compressed. Medians of several runs, alternating pages.
+// Then Lighthouse's default mobile audit of the page, served with gzip as
+// a real host serves it.
 //
-// Usage: node bench/web/bench.js [--runs N]   (after cmake --workflow --preset web)
+// Usage: node bench/web/bench.js [--runs N] [--compare FOLDER]
+// (after cmake --workflow --preset web). --compare measures the first
+// prompt of another build of the page too, such as an earlier release's.
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
-const { serve, launch, openPage, BUILD } = require('../../web/tests/browser.js');
+const { serve, launch, openPage, chromiumPath, CHROMIUM_ARGS, BUILD } = require('../../web/tests/browser.js');
 
 const GUESSES = 10000;
-const runsArg = process.argv.indexOf('--runs');
-const RUNS = runsArg > 0 ? Number(process.argv[runsArg + 1]) : 7;
+const option = (name) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+};
+const RUNS = Number(option('--runs') || 7);
+const COMPARE = option('--compare');
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -60,8 +68,11 @@ async function visit(browser, origin, folder, { paste: measurePaste }) {
   await page.evaluate(({ count, perLine }) => {
     const a = window.adivina;
     const expected = a.output.length + count * perLine;
+    const transfer = new DataTransfer();
+    transfer.setData('text/plain', '1\n'.repeat(count));
     const start = performance.now();
-    a.terminal.paste('1\n'.repeat(count));
+    document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',
+      { clipboardData: transfer, bubbles: true, cancelable: true }));
     window.benchWatch((b) => b.output.length === expected && b.waiting && b.drawn,
       (time) => { window.pasteTook = time - start; });
   }, { count: GUESSES, perLine });
@@ -74,15 +85,49 @@ async function visit(browser, origin, folder, { paste: measurePaste }) {
   return { firstPrompt, paste, fetched: [...fetched] };
 }
 
+// Lighthouse's default run (a phone on a slow network, simulated) in
+// Debian's Chromium; resolves to the four category scores, out of 100.
+async function audit(url) {
+  const { default: lighthouse } = await import('lighthouse');
+  const { launch: launchChrome } = await import('chrome-launcher');
+  const chrome = await launchChrome({
+    chromePath: chromiumPath(),
+    chromeFlags: ['--headless=new', ...CHROMIUM_ARGS],
+  });
+  try {
+    const { lhr } = await lighthouse(url, { port: chrome.port, logLevel: 'error', output: 'json' });
+    const scores = {};
+    for (const [id, category] of Object.entries(lhr.categories)) {
+      scores[id] = Math.round(category.score * 100);
+    }
+    const failing = Object.values(lhr.audits)
+      .filter((a) => a.score !== null && a.score < 1 && a.scoreDisplayMode !== 'informative' &&
+        a.scoreDisplayMode !== 'notApplicable' && a.scoreDisplayMode !== 'manual')
+      .map((a) => `${a.id} (${a.displayValue || a.score})`);
+    return { scores, lcp: lhr.audits['largest-contentful-paint'].displayValue, failing };
+  } finally {
+    await chrome.kill();
+  }
+}
+
 async function main() {
   const server = await serve(BUILD);
   const browser = await launch();
-  const results = { page: [], floor: [] };
+  const results = { page: [], floor: [], earlier: [] };
+  const folders = ['page', 'floor'];
+  let other = null;
+  if (COMPARE) {
+    // Served from a folder of its own, next to the build's pages.
+    other = await serve(path.resolve(COMPARE));
+  }
   try {
     await visit(browser, server.origin, 'floor', { paste: false });  // warms the browser up
     for (let i = 0; i < RUNS; i += 1) {
-      for (const folder of ['page', 'floor']) {
+      for (const folder of folders) {
         results[folder].push(await visit(browser, server.origin, folder, { paste: false }));
+      }
+      if (other) {
+        results.earlier.push(await visit(browser, other.origin, '.', { paste: false }));
       }
     }
     // The pastes after all the loads: a page that has taken 10,000 lines
@@ -96,6 +141,9 @@ async function main() {
   } finally {
     await browser.close();
     await server.close();
+    if (other) {
+      await other.close();
+    }
   }
 
   const row = (label, folder) => {
@@ -105,13 +153,19 @@ async function main() {
   };
   console.log(`${'page'.padEnd(34)} ${'first ? ms'.padStart(10)} ${'paste ms'.padStart(12)}`);
   console.log(row('game (WebAssembly)', 'page'));
-  console.log(row('floor (terminal, no game)', 'floor'));
+  console.log(row('floor (console, no game)', 'floor'));
   const first = median(results.page.map((x) => x.firstPrompt));
   const firstFloor = median(results.floor.map((x) => x.firstPrompt));
   const paste = median(results.page.map((x) => x.paste));
   const pasteFloor = median(results.floor.map((x) => x.paste));
   console.log(`${'ratio'.padEnd(34)} ${(first / firstFloor).toFixed(2).padStart(9)}x ` +
     `${(paste / pasteFloor).toFixed(2).padStart(11)}x`);
+  const firstEarlier = other ? median(results.earlier.map((x) => x.firstPrompt)) : null;
+  if (other) {
+    console.log(`${`earlier page (${path.basename(path.resolve(COMPARE))})`.padEnd(34)} ` +
+      `${firstEarlier.toFixed(1).padStart(10)}`);
+    console.log(`${'game / earlier page'.padEnd(34)} ${(first / firstEarlier).toFixed(2).padStart(9)}x`);
+  }
 
   // What the game's page transfers: every file of its folder (it fetched
   // these), each gzip-compressed on its own.
@@ -133,12 +187,32 @@ async function main() {
   console.log(`${'total'.padEnd(16)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
     ` (${(total / 1024).toFixed(1)} KiB)`);
 
+  const gzipped = await serve(path.join(BUILD, 'page'), { gzip: true });
+  let lighthouse;
+  try {
+    lighthouse = await audit(`${gzipped.origin}/`);
+  } finally {
+    await gzipped.close();
+  }
+  const { scores } = lighthouse;
+  console.log(`\nLighthouse (mobile, served with gzip): performance ${scores.performance}, ` +
+    `accessibility ${scores.accessibility}, best practices ${scores['best-practices']}, ` +
+    `SEO ${scores.seo}; largest paint ${lighthouse.lcp}`);
+  if (lighthouse.failing.length > 0) {
+    console.log(`audits short of full marks: ${lighthouse.failing.join(', ')}`);
+  }
+
   const goals = [
-    ['first prompt within 1.5x the floor page', first <= 1.5 * firstFloor],
-    ['first prompt under 300 ms', first < 300],
+    ['first prompt within 1.3x the floor page', first <= 1.3 * firstFloor],
     ['10,000 pasted guesses within 1.5x the floor page', paste <= 1.5 * pasteFloor],
-    ['everything transferred under 250 KiB gzipped', total < 250 * 1024],
+    ['everything transferred under 100 KiB gzipped', total < 100 * 1024],
+    ['Lighthouse performance at least 95', scores.performance >= 95],
+    ['Lighthouse accessibility, best practices and SEO 100',
+      scores.accessibility === 100 && scores['best-practices'] === 100 && scores.seo === 100],
   ];
+  if (other) {
+    goals.splice(1, 0, ['first prompt within 0.6x the earlier page', first <= 0.6 * firstEarlier]);
+  }
   console.log('');
   for (const [label, met] of goals) {
     console.log(`${met ? 'met   ' : 'MISSED'} ${label}`);

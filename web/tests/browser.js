@@ -23,13 +23,19 @@ const PAGE = path.join(BUILD, 'page');
 
 // Serves the files of root as any static server would: no special headers.
 // Options: gzip (compress as a real host does, when the browser asks),
-// wasmType (the content type for .wasm, as a host may get it wrong).
+// wasmType (the content type for .wasm, as a host may get it wrong),
+// firstScript (a test's script, which every page runs before its own).
 // Resolves to { origin, bytesSent(), close() }.
-function serve(root, { gzip = false, wasmType = TYPES['.wasm'] } = {}) {
+function serve(root, { gzip = false, wasmType = TYPES['.wasm'], firstScript = null } = {}) {
   let sent = 0;
   const types = { ...TYPES, '.wasm': wasmType };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    if (firstScript && url.pathname === '/test-first.js') {
+      response.writeHead(200, { 'Content-Type': TYPES['.js'] });
+      response.end(firstScript);
+      return;
+    }
     const name = path.normalize(decodeURIComponent(url.pathname)).replace(/^(\.\.[/\\])+/, '');
     let file = path.join(root, name);
     if (!file.startsWith(root)) {
@@ -43,6 +49,9 @@ function serve(root, { gzip = false, wasmType = TYPES['.wasm'] } = {}) {
       if (error) {
         response.writeHead(404).end();
         return;
+      }
+      if (firstScript && path.extname(file) === '.html') {
+        body = Buffer.from(String(body).replace('<script', '<script src="/test-first.js"></script>\n<script'));
       }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
       if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
@@ -94,7 +103,9 @@ async function launchPersistent() {
   const context = await chromium.launchPersistentContext(folder, {
     executablePath: chromiumPath(), headless: true, args: CHROMIUM_ARGS, timeout: 60000,
   });
-  context.on('close', () => fs.rmSync(folder, { recursive: true, force: true }));
+  // The browser may still be writing there as it closes.
+  context.on('close', () => setTimeout(() => fs.rm(folder,
+    { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }, () => {}), 100));
   return context;
 }
 

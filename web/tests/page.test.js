@@ -53,13 +53,13 @@ const state = (page) => page.evaluate(() => ({
 }));
 
 const setups = [
-  ['on a desktop, with key presses', DESKTOP, ways.keys],
-  ['on a phone, as an on-screen keyboard types', PHONE, ways.text],
+  ['on a desktop, with key presses', DESKTOP, ways.keys, { tabs: false }],
+  ['on a phone, as an on-screen keyboard types', PHONE, ways.text, { tabs: true }],
 ];
 
-for (const [label, device, way] of setups) {
+for (const [label, device, way, kinds] of setups) {
   describe(`the dialogue table, typed ${label}`, () => {
-    for (const session of cases.filter((c) => typeable(c.input))) {
+    for (const session of cases.filter((c) => typeable(c.input, kinds))) {
       it(session.name, TEST, () => withPage(async (page) => {
         await typeSession(page, session.input, way);
         const { output, status } = await state(page);

@@ -13,10 +13,12 @@ async function gameWaits(page) {
   return !(await page.evaluate(() => window.adivina.ended));
 }
 
-// Whether a session's input can be typed: printable characters, spaces,
-// tabs and line ends (the end of input is Ctrl-D).
-function typeable(input) {
-  return /^[\t\n\x20-\x7e]*$/.test(input);
+// Whether a session's input can be typed: printable characters, spaces
+// and line ends (the end of input is Ctrl-D). A tab only as text input: a
+// Tab key press in a text field moves the focus on, as it must for those
+// who use the page with the keyboard alone.
+function typeable(input, { tabs = false } = {}) {
+  return (tabs ? /^[\t\n\x20-\x7e]*$/ : /^[\n\x20-\x7e]*$/).test(input);
 }
 
 // The lines of a session's input, each with its line end if it has one.

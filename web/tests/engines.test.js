@@ -1,0 +1,213 @@
+'use strict';
+
+// The dialogue table typed with key presses in the other engines players
+// have: Firefox (Debian's firefox-esr, driven by puppeteer-core over
+// WebDriver BiDi) and WebKit (Debian's WebKitGTK MiniBrowser, driven by
+// selenium-webdriver through WebKitWebDriver on a virtual X display).
+// Each case byte-exact against the table, failing on any page error.
+const assert = require('node:assert/strict');
+const { spawn } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const { after, before, describe, it } = require('node:test');
+
+const { serve, PAGE } = require('./browser.js');
+const { readDialogueTable } = require('./dialogue_table.js');
+const { typeable, inputLines } = require('./session.js');
+
+const { cases } = readDialogueTable();
+const TEST = { timeout: 60000 };
+
+// Runs in the page before its own scripts: keeps every error the page
+// does not handle itself, and every console error, for the test to read.
+const RECORDER = `'use strict';
+window.pageErrors = [];
+const unhandled = (event, what) => setTimeout(() => {
+  if (!event.defaultPrevented) {
+    window.pageErrors.push(String(what));
+  }
+});
+window.addEventListener('error', (event) => unhandled(event, event.message));
+window.addEventListener('unhandledrejection', (event) => unhandled(event, event.reason));
+const consoleError = console.error;
+console.error = (...words) => {
+  window.pageErrors.push(words.join(' '));
+  consoleError.apply(console, words);
+};
+`;
+
+// What a test needs of a browser, whichever drives it.
+// open(url), script(fn source, ...args), type(text), enter(), endInput(),
+// close().
+async function firefox() {
+  const puppeteer = require('puppeteer-core');
+  const browser = await puppeteer.launch({
+    browser: 'firefox',
+    executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    headless: true,
+    timeout: 60000,
+  });
+  let page = null;
+  const errors = [];
+  return {
+    errors,
+    async open(url) {
+      if (page) {
+        await page.close();
+      }
+      page = await browser.newPage();
+      errors.length = 0;
+      page.on('pageerror', (error) => errors.push(String(error)));
+      page.on('console', (message) => {
+        if (message.type() === 'error') {
+          errors.push(message.text());
+        }
+      });
+      await page.goto(url);
+    },
+    script: (source) => page.evaluate(`(${source})()`),
+    type: (text) => page.keyboard.type(text),
+    enter: () => page.keyboard.press('Enter'),
+    async endInput() {
+      await page.keyboard.down('Control');
+      await page.keyboard.press('d');
+      await page.keyboard.up('Control');
+    },
+    close: () => browser.close(),
+  };
+}
+
+function freePort() {
+  return new Promise((resolve) => {
+    const server = net.createServer().listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A virtual X display for a browser that needs one; resolves to its name
+// and a way to stop it.
+function virtualDisplay() {
+  return new Promise((resolve, reject) => {
+    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+    xvfb.on('error', reject);
+    xvfb.stdio[3].once('data', (data) => resolve({
+      display: `:${String(data).trim()}`,
+      stop: () => xvfb.kill(),
+    }));
+  });
+}
+
+async function webkit() {
+  const { Builder, Capabilities, Key } = require('selenium-webdriver');
+  const miniBrowser = ['x86_64-linux-gnu', 'aarch64-linux-gnu']
+    .map((triplet) => `/usr/lib/${triplet}/webkit2gtk-4.1/MiniBrowser`)
+    .find((file) => fs.existsSync(file));
+  const screen = await virtualDisplay();
+  const port = await freePort();
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`],
+    { stdio: 'ignore', env: { ...process.env, DISPLAY: screen.display } });
+  const capabilities = new Capabilities({
+    browserName: 'MiniBrowser',
+    'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
+  });
+  let driver;
+  for (let tries = 0; !driver; tries += 1) {
+    try {
+      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities(capabilities).build();
+    } catch (error) {
+      if (tries > 50) {
+        throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  }
+  await driver.manage().setTimeouts({ script: 20000 });
+  const keys = (text) => driver.switchTo().activeElement().then((field) => field.sendKeys(text));
+  return {
+    errors: [],
+    open: (url) => driver.get(url),
+    script: (source) => driver.executeScript(`return (${source})();`),
+    type: (text) => keys(text),
+    enter: () => keys(Key.ENTER),
+    endInput: () => keys(Key.chord(Key.CONTROL, 'd')),
+    async close() {
+      await driver.quit().catch(() => {});
+      driverProcess.kill();
+      screen.stop();
+    },
+  };
+}
+
+// Waits, by polling, until the game waits for input or has ended; true if
+// it waits.
+async function gameWaits(browser) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    const now = await browser.script(`() => window.adivina ?
+      (window.adivina.ended ? 'ended' : (window.adivina.waiting ? 'waits' : '')) : ''`);
+    if (now !== '') {
+      return now === 'waits';
+    }
+    assert.ok(Date.now() < deadline, 'the game neither waits nor ends');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+async function typeSession(browser, input) {
+  for (const line of inputLines(input)) {
+    if (!(await gameWaits(browser))) {
+      return;
+    }
+    if (line.endsWith('\n')) {
+      if (line.length > 1) {
+        await browser.type(line.slice(0, -1));
+      }
+      await browser.enter();
+    } else {
+      await browser.type(line);
+      await browser.endInput();
+    }
+  }
+  if (await gameWaits(browser)) {
+    await browser.endInput();
+  }
+  while (await gameWaits(browser)) {
+    // the last end of input is on its way
+  }
+}
+
+const engines = [['Firefox', firefox], ['WebKit', webkit]];
+
+for (const [name, start] of engines) {
+  describe(`the dialogue table, typed in ${name}`, () => {
+    let server;
+    let browser;
+
+    before(async () => {
+      server = await serve(PAGE, { firstScript: RECORDER });
+      browser = await start();
+    });
+
+    after(async () => {
+      await browser.close();
+      await server.close();
+    });
+
+    for (const session of cases.filter((c) => typeable(c.input))) {
+      it(session.name, TEST, async () => {
+        await browser.open(`${server.origin}/`);
+        await typeSession(browser, session.input);
+        const result = await browser.script(`() => ({
+          output: window.adivina.output, status: window.adivina.status,
+          errors: window.pageErrors })`);
+        assert.equal(result.output, session.output);
+        assert.equal(result.status, 0);
+        assert.deepEqual([...result.errors, ...browser.errors], [], 'page errors');
+      });
+    }
+  });
+}
