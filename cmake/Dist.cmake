@@ -1,5 +1,5 @@
 # The release files, made by the "dist" preset: this build's statically
-# linked program for Linux x86-64, and the arm64, Windows and Debian builds,
+# linked program for Linux x86-64, and the arm64, Windows, web and Debian builds,
 # each made by its own preset in a folder of this build, then packed with
 # fixed names, order, owners and times into downloads/ with SHA256SUMS.
 add_custom_target(dist ALL

@@ -79,6 +79,19 @@ function(windows_text source destination)
   file(WRITE ${destination} "${text}")
 endfunction()
 
+# Members in a fixed order, no extra fields (owners, exact times), and the
+# DOS times zip stores read in UTC rather than the builder's zone.
+function(zip_folder name)
+  pin_times(${staging}/${name})
+  execute_process(
+    COMMAND find ${name} -type f
+    COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C sort
+    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C
+      zip -q -X -D -9 -@ ${downloads}/${name}.zip
+    WORKING_DIRECTORY ${staging}
+    COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
 function(windows_archive build_dir)
   set(name adivina-${VERSION}-windows-x86_64)
   set(top ${staging}/${name})
@@ -88,16 +101,15 @@ function(windows_archive build_dir)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
   file(CHMOD ${top}/README.txt ${top}/LEEME.txt ${top}/LICENSE.txt
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  pin_times(${top})
-  # Members in a fixed order, no extra fields (owners, exact times), and
-  # the DOS times zip stores read in UTC rather than the builder's zone.
-  execute_process(
-    COMMAND find ${name} -type f
-    COMMAND sort
-    COMMAND ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C
-      zip -q -X -D -9 -@ ${downloads}/${name}.zip
-    WORKING_DIRECTORY ${staging}
-    COMMAND_ERROR_IS_FATAL ANY)
+  zip_folder(${name})
+endfunction()
+
+# The page as a static site, to put in any folder of any web host.
+function(web_archive build_dir)
+  set(name adivina-${VERSION}-web)
+  file(COPY ${build_dir}/page/ DESTINATION ${staging}/${name}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  zip_folder(${name})
 endfunction()
 
 linux_archive(${BINARY_DIR} x86_64)
@@ -107,6 +119,12 @@ linux_archive(${BINARY_DIR}/arm64 arm64)
 
 build_with_preset(windows)
 windows_archive(${BINARY_DIR}/windows)
+
+# Debian's Emscripten runs its tools with a Node.js that must find
+# Debian's own JavaScript packages.
+set(ENV{NODE_PATH} /usr/share/nodejs)
+build_with_preset(web)
+web_archive(${BINARY_DIR}/web)
 
 build_with_preset(package)
 run(cpack --config ${BINARY_DIR}/package/CPackConfig.cmake

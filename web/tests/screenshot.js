@@ -16,8 +16,7 @@ async function main() {
     const { page, foreign, errors } = await openPage(browser, server.origin, { width: 760, height: 440 });
     await page.goto(`${server.origin}/`);
     await typeSession(page, '500\n250\n42\nn\n');
-    await page.waitForFunction(() => window.adivina.drawn);
-    // The terminal draws at the next frame.
+    // Drawn at the next frame.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     await page.screenshot({ path: file });
     if (foreign.length > 0 || errors.length > 0) {
