@@ -1,20 +1,43 @@
-# Installation layout and the Debian package (cpack -G DEB).
+# Installation layout, the Debian package (cpack -G DEB) and CPack's source
+# archive.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
+
+# Folders an install creates are readable by all, whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE)
+
+# The manual pages carry the version: written from doc/ with it filled in.
+foreach(page adivina.6 es/adivina.6)
+  configure_file(doc/${page} ${PROJECT_BINARY_DIR}/doc/${page} @ONLY)
+endforeach()
 
 # Debian keeps games in /usr/games: the "package" preset sets
 # CMAKE_INSTALL_BINDIR to games, a plain install uses bin.
 
 install(TARGETS adivina RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES doc/adivina.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_BINARY_DIR}/doc/adivina.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # Where man looks for a page when LANG (or man -L) says Spanish.
-install(FILES doc/es/adivina.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
+install(FILES ${PROJECT_BINARY_DIR}/doc/es/adivina.6
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
 install(FILES README.md LEEME.md packaging/copyright packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+adivina_notices(${PROJECT_BINARY_DIR}/licenses)
+if(ADIVINA_NOTICES)
+  install(DIRECTORY ${ADIVINA_NOTICES}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+endif()
+
+# Whoever makes a release sets this to a real address (CONTRIBUTING.md).
+set(ADIVINA_MAINTAINER "The adivina developers <adivina@example.org>"
+  CACHE STRING "The Debian package's Maintainer field")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adivina)
 set(CPACK_PACKAGE_VENDOR "The adivina developers")
-set(CPACK_PACKAGE_CONTACT "The adivina developers <adivina@example.org>")
+set(CPACK_PACKAGE_CONTACT "${ADIVINA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "guess the number from 1 to 1000, a console game in Spanish")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -24,12 +47,29 @@ round. The secrets come from a fixed sequence, the same in every run.
 All texts of the game are in Spanish.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-  WORLD_READ WORLD_EXECUTE)
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../packaging/compress_docs.cmake)
+if(CMAKE_CROSSCOMPILING)
+  # Debian's architecture name for the target, and a static program: the
+  # cross toolchain's libraries belong to cross packages, not to the ones a
+  # board has installed, so dpkg-shlibdeps cannot name dependencies.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "aarch64|arm64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  install(FILES packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    RENAME adivina)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/../packaging/prepare_deb.cmake)
+
+# CPack's source archive (the package_source target): the files a
+# checkout holds, without the build folders and npm's; the release's own
+# source archive is made by the dist target, from the same files.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME adivina-${PROJECT_VERSION})
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/node_modules/")
 include(CPack)

@@ -1,18 +1,25 @@
 # Makes the release files into BINARY_DIR/downloads; run by the "dist"
 # target with SOURCE_DIR, BINARY_DIR, VERSION and PROGRAM (the Linux x86-64
 # program) set. Everything that could differ between two builds is pinned:
-# the time stamp is SOURCE_DATE_EPOCH (the last commit's, unless the
-# environment sets one), archive members are sorted and owned by root, and
-# gzip records no name or time.
+# the time stamp is SOURCE_DATE_EPOCH if the environment sets one, else the
+# source archive's own (packaging/source-date, which git archive fills in),
+# else the last commit's; archive members are sorted bytewise and owned by
+# root, their modes do not follow the umask, and gzip records no name or
+# time.
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git log -1 --format=%ct
-    WORKING_DIRECTORY ${SOURCE_DIR}
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-    RESULT_VARIABLE git_failed ERROR_QUIET)
-  if(git_failed OR epoch STREQUAL "")
-    message(FATAL_ERROR "Not a git checkout: set SOURCE_DATE_EPOCH to the "
-      "release's time stamp (seconds since 1970) to make the release files.")
+  file(READ ${SOURCE_DIR}/packaging/source-date epoch)
+  string(STRIP "${epoch}" epoch)
+  if(NOT epoch MATCHES "^[0-9]+$")
+    execute_process(COMMAND git log -1 --format=%ct
+      WORKING_DIRECTORY ${SOURCE_DIR}
+      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE git_failed ERROR_QUIET)
+    if(git_failed OR epoch STREQUAL "")
+      message(FATAL_ERROR "Neither a source archive nor a git checkout: set "
+        "SOURCE_DATE_EPOCH to the release's time stamp (seconds since 1970) "
+        "to make the release files.")
+    endif()
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
@@ -53,16 +60,32 @@ function(pin_times dir)
   run(find ${dir} -exec touch -h -d @${epoch} {} +)
 endfunction()
 
-function(linux_archive build_dir arch)
-  set(name adivina-${VERSION}-linux-${arch})
-  set(top ${staging}/${name})
-  stripped_program(${build_dir} adivina ${top}/bin)
-  file(COPY ${SOURCE_DIR}/doc/adivina.6 DESTINATION ${top}/share/man/man6)
-  file(COPY ${SOURCE_DIR}/doc/es/adivina.6
-    DESTINATION ${top}/share/man/es/man6)
-  file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LEEME.md
-    ${SOURCE_DIR}/LICENSE DESTINATION ${top})
-  pin_times(${top})
+# The game's complete sources: the files a checkout tracks (or, built from
+# the source archive, the files it holds), under adivina-VERSION/, with the
+# time stamp the release was made with.
+function(source_archive)
+  set(name adivina-${VERSION})
+  if(EXISTS ${SOURCE_DIR}/.git)
+    execute_process(COMMAND git ls-files -z WORKING_DIRECTORY ${SOURCE_DIR}
+      OUTPUT_VARIABLE files COMMAND_ERROR_IS_FATAL ANY)
+    string(REPLACE "\0" ";" files "${files}")
+  else()
+    file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+    list(FILTER files EXCLUDE REGEX "^(build[^/]*|node_modules)/")
+  endif()
+  foreach(f IN LISTS files)
+    if(NOT f STREQUAL "")
+      get_filename_component(dir ${f} DIRECTORY)
+      file(COPY ${SOURCE_DIR}/${f} DESTINATION ${staging}/${name}/${dir})
+    endif()
+  endforeach()
+  file(WRITE ${staging}/${name}/packaging/source-date "${epoch}\n")
+  tar_gz(${name})
+endfunction()
+
+# A folder of staging/ as NAME.tar.gz in downloads/.
+function(tar_gz name)
+  pin_times(${staging}/${name})
   execute_process(
     COMMAND tar --create --format=gnu --sort=name --owner=0 --group=0
       --numeric-owner --mode=u=rwX,go=rX --mtime=@${epoch} ${name}
@@ -70,6 +93,28 @@ function(linux_archive build_dir arch)
     WORKING_DIRECTORY ${staging}
     OUTPUT_FILE ${downloads}/${name}.tar.gz
     COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+
+# The third-party notices the build gathered (see cmake/Notices.cmake).
+function(notices build_dir destination)
+  if(NOT EXISTS ${build_dir}/licenses/README.txt)
+    message(FATAL_ERROR "${build_dir} has no third-party notices")
+  endif()
+  file(COPY ${build_dir}/licenses/ DESTINATION ${destination}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+function(linux_archive build_dir arch)
+  set(name adivina-${VERSION}-linux-${arch})
+  set(top ${staging}/${name})
+  stripped_program(${build_dir} adivina ${top}/bin)
+  file(COPY ${build_dir}/doc/adivina.6 DESTINATION ${top}/share/man/man6)
+  file(COPY ${build_dir}/doc/es/adivina.6
+    DESTINATION ${top}/share/man/es/man6)
+  file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LEEME.md
+    ${SOURCE_DIR}/LICENSE DESTINATION ${top})
+  notices(${build_dir} ${top}/licenses)
+  tar_gz(${name})
 endfunction()
 
 # Text files as Notepad shows them: .txt, with CR LF line ends.
@@ -99,7 +144,16 @@ function(windows_archive build_dir)
   windows_text(${SOURCE_DIR}/README.md ${top}/README.txt)
   windows_text(${SOURCE_DIR}/LEEME.md ${top}/LEEME.txt)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
-  file(CHMOD ${top}/README.txt ${top}/LEEME.txt ${top}/LICENSE.txt
+  notices(${build_dir} ${staging}/notices-windows)
+  file(GLOB licences RELATIVE ${staging}/notices-windows
+    ${staging}/notices-windows/*)
+  foreach(licence IN LISTS licences)
+    string(REGEX REPLACE "\\.txt$" "" base ${licence})
+    windows_text(${staging}/notices-windows/${licence}
+      ${top}/licenses/${base}.txt)
+  endforeach()
+  file(GLOB_RECURSE texts ${top}/*.txt)
+  file(CHMOD ${texts}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   zip_folder(${name})
 endfunction()
@@ -109,8 +163,21 @@ function(web_archive build_dir)
   set(name adivina-${VERSION}-web)
   file(COPY ${build_dir}/page/ DESTINATION ${staging}/${name}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  notices(${build_dir} ${staging}/${name}/licenses)
   zip_folder(${name})
 endfunction()
+
+# A Debian package, built by its preset and named exactly: nothing an
+# older build left in the folder may be published.
+function(debian_package preset arch)
+  build_with_preset(${preset})
+  run(cpack --config ${BINARY_DIR}/${preset}/CPackConfig.cmake
+    -B ${BINARY_DIR}/${preset})
+  file(COPY ${BINARY_DIR}/${preset}/adivina_${VERSION}_${arch}.deb
+    DESTINATION ${downloads})
+endfunction()
+
+source_archive()
 
 linux_archive(${BINARY_DIR} x86_64)
 
@@ -126,11 +193,8 @@ set(ENV{NODE_PATH} /usr/share/nodejs)
 build_with_preset(web)
 web_archive(${BINARY_DIR}/web)
 
-build_with_preset(package)
-run(cpack --config ${BINARY_DIR}/package/CPackConfig.cmake
-  -B ${BINARY_DIR}/package)
-file(GLOB deb ${BINARY_DIR}/package/*.deb)
-file(COPY ${deb} DESTINATION ${downloads})
+debian_package(package amd64)
+debian_package(package-arm64 arm64)
 
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the name.
 file(GLOB files RELATIVE ${downloads} ${downloads}/*)
