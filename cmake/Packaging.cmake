@@ -24,6 +24,8 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/es/adivina.6
   DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
 install(FILES README.md LEEME.md packaging/copyright packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# README's picture, where it looks for it.
+install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 adivina_notices(${PROJECT_BINARY_DIR}/licenses)
 if(ADIVINA_NOTICES)

@@ -66,9 +66,12 @@ endfunction()
 function(source_archive)
   set(name adivina-${VERSION})
   if(EXISTS ${SOURCE_DIR}/.git)
-    execute_process(COMMAND git ls-files -z WORKING_DIRECTORY ${SOURCE_DIR}
+    # One name a line: CMake strings cannot hold NUL, and no name here
+    # holds a line end or a semicolon.
+    execute_process(COMMAND git -c core.quotepath=off ls-files
+      WORKING_DIRECTORY ${SOURCE_DIR}
       OUTPUT_VARIABLE files COMMAND_ERROR_IS_FATAL ANY)
-    string(REPLACE "\0" ";" files "${files}")
+    string(REPLACE "\n" ";" files "${files}")
   else()
     file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
     list(FILTER files EXCLUDE REGEX "^(build[^/]*|node_modules)/")
@@ -113,6 +116,8 @@ function(linux_archive build_dir arch)
     DESTINATION ${top}/share/man/es/man6)
   file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LEEME.md
     ${SOURCE_DIR}/LICENSE DESTINATION ${top})
+  # README's picture, where it looks for it.
+  file(COPY ${SOURCE_DIR}/doc/web-session.png DESTINATION ${top}/doc)
   notices(${build_dir} ${top}/licenses)
   tar_gz(${name})
 endfunction()
@@ -147,12 +152,12 @@ function(windows_archive build_dir)
   notices(${build_dir} ${staging}/notices-windows)
   file(GLOB licences RELATIVE ${staging}/notices-windows
     ${staging}/notices-windows/*)
+  # With CR LF line ends, under the names licenses/README.txt gives them.
   foreach(licence IN LISTS licences)
-    string(REGEX REPLACE "\\.txt$" "" base ${licence})
     windows_text(${staging}/notices-windows/${licence}
-      ${top}/licenses/${base}.txt)
+      ${top}/licenses/${licence})
   endforeach()
-  file(GLOB_RECURSE texts ${top}/*.txt)
+  file(GLOB_RECURSE texts ${top}/*.txt ${top}/licenses/*)
   file(CHMOD ${texts}
     PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   zip_folder(${name})
@@ -171,7 +176,10 @@ endfunction()
 # older build left in the folder may be published.
 function(debian_package preset arch)
   build_with_preset(${preset})
-  run(cpack --config ${BINARY_DIR}/${preset}/CPackConfig.cmake
+  # CPack gives the package's outer members the modes of its own files,
+  # which follow the umask.
+  run(sh -c "umask 022 && exec \"$@\"" sh
+    cpack --config ${BINARY_DIR}/${preset}/CPackConfig.cmake
     -B ${BINARY_DIR}/${preset})
   file(COPY ${BINARY_DIR}/${preset}/adivina_${VERSION}_${arch}.deb
     DESTINATION ${downloads})
