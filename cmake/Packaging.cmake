@@ -3,7 +3,8 @@
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
 
-# Folders an install creates are readable by all, whatever the umask.
+# Folders an install creates are readable by all, whatever the umask (see
+# the end of this file as well).
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE)
@@ -30,6 +31,35 @@ install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 adivina_notices(${PROJECT_BINARY_DIR}/licenses)
 if(ADIVINA_NOTICES)
   install(DIRECTORY ${ADIVINA_NOTICES}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+endif()
+
+# CMake makes an install's folders with the mode above less the umask: a
+# tight one (077) would leave the manual pages unreadable to other users.
+# Each folder below the prefix that holds what was installed gets read
+# and search rights for all.
+if(UNIX)
+  install(CODE [[
+    # The manifest names files without DESTDIR, which staged installs add.
+    set(top "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+    set(folders "")
+    foreach(f ${CMAKE_INSTALL_MANIFEST_FILES})
+      string(FIND "${f}" "$ENV{DESTDIR}" staged)
+      if(NOT "$ENV{DESTDIR}" STREQUAL "" AND NOT staged EQUAL 0)
+        set(f "$ENV{DESTDIR}${f}")
+      endif()
+      get_filename_component(dir "${f}" DIRECTORY)
+      string(FIND "${dir}" "${top}/" at)
+      while(at EQUAL 0)
+        list(APPEND folders "${dir}")
+        get_filename_component(dir "${dir}" DIRECTORY)
+        string(FIND "${dir}" "${top}/" at)
+      endwhile()
+    endforeach()
+    if(folders)
+      list(REMOVE_DUPLICATES folders)
+      execute_process(COMMAND chmod go+rx ${folders})
+    endif()
+  ]])
 endif()
 
 # Whoever makes a release sets this to a real address (CONTRIBUTING.md).
