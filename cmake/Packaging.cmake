@@ -80,7 +80,9 @@ All texts of the game are in Spanish.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The Debian package installs under /usr, its generator's default;
+# CPACK_PACKAGING_INSTALL_PREFIX stays unset, since it would also put the
+# source archive's files under a usr/ folder.
 set(CPACK_STRIP_FILES ON)
 if(CMAKE_CROSSCOMPILING)
   # Debian's architecture name for the target, and a static program: the
