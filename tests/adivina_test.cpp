@@ -178,9 +178,6 @@ TEST(program, output_that_fills_up_ends_with_status_1) {
   EXPECT_EQ(result.output, fits);
 }
 
-// A script that waits for each prompt before it answers, and a player at a
-// terminal, get every prompt without sending anything more: a missing
-// flush fails here on a deadline instead of hanging.
 // What a terminal shows of text the program writes: it also turns each LF
 // into CR LF.
 std::string on_terminal(const std::string& text) {
@@ -213,6 +210,9 @@ bool runs_over(transport over) {
   return over == transport::pipes || !program_writes_crlf();
 }
 
+// A script that waits for each prompt before it answers, and a player at a
+// terminal, get every prompt without sending anything more: a missing
+// flush fails here on a deadline instead of hanging.
 class prompt_test : public testing::TestWithParam<transport> {
  protected:
   std::string seen(const std::string& text) const {
