@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times scripted sessions through adivina and through a baseline build that
 flushes before every read, and reports wall time, guesses per second, peak
-memory and, for the one-round session, the instruction count.
+memory and, for the one-round session, the instruction count and the part
+of it the program spends relocating itself at startup.
 
 Usage: bench.py BUILD_DIR [--runs N]
 """
@@ -119,14 +120,23 @@ def output_digest(program, input_path):
     return digest.hexdigest()
 
 
-def instructions(program, input_path):
+def instructions(program, input_path, scratch):
+    """The instructions of one run under callgrind, and how many of them the
+    static PIE spent relocating itself before main (0 for another link)."""
+    profile = os.path.join(scratch, "callgrind.out")
     with open(input_path, "rb") as stdin:
         done = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null",
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={profile}",
              program], stdin=stdin, stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE, text=True, check=True)
-    found = re.search(r"Collected : (\d+)", done.stderr)
-    return int(found.group(1))
+    total = int(re.search(r"Collected : (\d+)", done.stderr).group(1))
+    annotated = subprocess.run(
+        ["callgrind_annotate", "--inclusive=yes", "--threshold=100", profile],
+        stdout=subprocess.PIPE, text=True, check=True).stdout
+    found = re.search(r"^\s*([\d,]+) .*:_dl_relocate_static_pie ", annotated,
+                      re.MULTILINE)
+    os.remove(profile)
+    return total, int(found.group(1).replace(",", "")) if found else 0
 
 
 def main():
@@ -182,15 +192,18 @@ def main():
 
         path = os.path.join(scratch, "input")
         one_round(path)
-        counts = {label: instructions(program, path)
+        counts = {label: instructions(program, path, scratch)
                   for label, program in (("adivina", adivina),
                                          ("baseline", baseline))}
         missed = missed_guesses(path)
-        per_miss = {label: instructions(program, path) / missed
+        per_miss = {label: instructions(program, path, scratch)[0] / missed
                     for label, program in (("adivina", adivina),
                                            ("baseline", baseline))}
-    print(f"\ninstructions, one round: adivina {counts['adivina']:,}, "
-          f"baseline {counts['baseline']:,}")
+    total, relocation = counts["adivina"]
+    print(f"\ninstructions, one round: adivina {total:,}, "
+          f"baseline {counts['baseline'][0]:,}")
+    print(f"startup, one round: adivina relocates itself in {relocation:,} "
+          f"instructions, {relocation / total:.1%} of the session")
     print(f"instructions per missed guess, 100,000 lines of 500 (the whole "
           f"run divided by 100,000): adivina {per_miss['adivina']:,.0f}, "
           f"baseline {per_miss['baseline']:,.0f}")
@@ -198,7 +211,7 @@ def main():
     targets = [
         ("session 1 at least 6x faster than the baseline", ratios["1"] >= 6),
         ("session 2 at least 3.5x faster than the baseline", ratios["2"] >= 3.5),
-        ("one round under 150,000 instructions", counts["adivina"] < 150_000),
+        ("one round under 150,000 instructions", total < 150_000),
         ("at most 690 instructions per missed guess",
          per_miss["adivina"] <= 690),
         ("peak memory under 8 MiB on every session", peak_overall < 8 * 1024),

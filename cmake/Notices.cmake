@@ -3,7 +3,9 @@
 # Emscripten's libraries on the web), gathered at configure time into
 # licenses/ in the build folder: each Debian package's copyright file, and
 # a README that names the packages and the source versions the build used.
-# The release archives and a static Debian package ship the folder.
+# The release archives and a static Debian package ship the folder. A
+# static build fails to configure when an archive it links has no owning
+# package, whose notice it could then not ship.
 #   adivina_notices(FOLDER)  sets ADIVINA_NOTICES to FOLDER, or to "" when
 #                            the program links no third-party code
 #                            statically.
@@ -13,27 +15,46 @@ function(adivina_notices folder)
   set(texts "")
   if(EMSCRIPTEN)
     set(packages emscripten)
+    set(archives_of_emscripten "its C and C++ libraries")
   elseif(WIN32 OR ADIVINA_STATIC)
     if(WIN32)
       set(archives libmingwex.a libwinpthread.a libstdc++.a libgcc.a)
     else()
       set(archives libc.a libstdc++.a libgcc.a)
     endif()
+    # With a foreign architecture installed (i386, for Wine), a library
+    # package may be installed once per architecture: the owner asked for
+    # is the one of the architecture this machine builds with. Packages
+    # for all architectures (the cross toolchains') have no such suffix.
+    execute_process(COMMAND dpkg --print-architecture
+      OUTPUT_VARIABLE host_arch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
     set(packages "")
     foreach(archive IN LISTS archives)
       execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${archive}
         OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
       file(REAL_PATH "${path}" path)
       execute_process(COMMAND dpkg-query -S "${path}"
-        OUTPUT_VARIABLE owner RESULT_VARIABLE failed
+        OUTPUT_VARIABLE owners RESULT_VARIABLE failed
         OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(failed)
-        message(WARNING "No Debian package owns ${path}: the release "
-          "archives will lack its notice.")
-        continue()
+      # "libc6-dev:amd64, libc6-dev:i386: /usr/lib/..." at most.
+      string(REGEX REPLACE ": /.*" "" owners "${owners}")
+      string(REPLACE ", " ";" owners "${owners}")
+      set(owner "")
+      foreach(candidate IN LISTS owners)
+        if(candidate MATCHES "^[a-z0-9][a-z0-9+.-]+(:${host_arch})?$")
+          set(owner ${candidate})
+        endif()
+      endforeach()
+      # A program that ships without the notices of code it carries breaks
+      # that code's licence: no release file is made without them.
+      if(failed OR owner STREQUAL "")
+        message(FATAL_ERROR "No Debian package owns ${path}, which the "
+          "program links statically: its notice cannot be shipped. Build "
+          "with Debian's toolchain, or link the system's libraries with "
+          "-DADIVINA_STATIC=OFF.")
       endif()
-      string(REGEX REPLACE ":.*" "" owner "${owner}")
       list(APPEND packages ${owner})
+      list(APPEND archives_of_${owner} ${archive})
     endforeach()
     list(REMOVE_DUPLICATES packages)
   else()
@@ -45,17 +66,24 @@ function(adivina_notices folder)
   set(listing "")
   foreach(package IN LISTS packages)
     execute_process(
-      COMMAND dpkg-query -W "-f=\${binary:Package} \${Version}, built from the Debian source package \${source:Package} \${source:Version}" ${package}
-      OUTPUT_VARIABLE described OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      COMMAND dpkg-query -W "-f=\${binary:Package} \${Version}, built from the Debian source package \${source:Package} \${source:Version}\n" ${package}
+      OUTPUT_VARIABLE described RESULT_VARIABLE failed ERROR_QUIET)
+    string(REGEX MATCHALL "\n" lines "${described}")
+    list(LENGTH lines count)
+    if(failed OR NOT count EQUAL 1)
+      message(FATAL_ERROR "dpkg-query -W ${package} names ${count} packages, "
+        "not one:\n${described}")
+    endif()
+    string(STRIP "${described}" described)
     string(REGEX REPLACE ":[a-z0-9]+$" "" name "${package}")
     # A package's folder in /usr/share/doc may be a link to its source's.
     file(REAL_PATH /usr/share/doc/${name}/copyright copyright)
     if(NOT EXISTS ${copyright})
-      message(WARNING "${package} has no copyright file to ship")
-      continue()
+      message(FATAL_ERROR "${package} has no copyright file to ship")
     endif()
     configure_file(${copyright} ${folder}/${name}.copyright COPYONLY)
-    string(APPEND listing "- ${described}: ${name}.copyright\n")
+    list(JOIN archives_of_${package} ", " archives)
+    string(APPEND listing "- ${described} (${archives}): ${name}.copyright\n")
   endforeach()
 
   # The copyright files name these by their place in a Debian system; a

@@ -28,6 +28,33 @@ install(FILES README.md LEEME.md packaging/copyright packaging/changelog
 # README's picture, where it looks for it.
 install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
+# In the desktop's menus: an entry that opens the game in a terminal, the
+# page's icon, and AppStream's metadata for software centres, with the
+# release and its date from the changelog's top entry.
+if(NOT WIN32 AND NOT EMSCRIPTEN)
+  file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+  if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    message(FATAL_ERROR "packaging/changelog: no date in the top entry")
+  endif()
+  set(day ${CMAKE_MATCH_1})
+  set(year ${CMAKE_MATCH_3})
+  set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+  list(FIND months ${CMAKE_MATCH_2} month)
+  math(EXPR month "${month} + 1")
+  string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
+  string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
+  set(ADIVINA_RELEASE_DATE ${year}-${month}-${day})
+  configure_file(desktop/org.example.adivina.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/desktop/org.example.adivina.metainfo.xml @ONLY)
+  install(FILES desktop/org.example.adivina.desktop
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+  install(FILES web/icon.svg
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
+    RENAME adivina.svg)
+  install(FILES ${PROJECT_BINARY_DIR}/desktop/org.example.adivina.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
+endif()
+
 adivina_notices(${PROJECT_BINARY_DIR}/licenses)
 if(ADIVINA_NOTICES)
   install(DIRECTORY ${ADIVINA_NOTICES}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)

@@ -1,6 +1,6 @@
 # Makes the release files into BINARY_DIR/downloads; run by the "dist"
-# target with SOURCE_DIR, BINARY_DIR, VERSION and PROGRAM (the Linux x86-64
-# program) set. Everything that could differ between two builds is pinned:
+# target with SOURCE_DIR, BINARY_DIR, VERSION, PROGRAM (the Linux x86-64
+# program) and COMPILER (the C++ compiler it was built with) set. Everything that could differ between two builds is pinned:
 # the time stamp is SOURCE_DATE_EPOCH if the environment sets one, else the
 # source archive's own (packaging/source-date, which git archive fills in),
 # else the last commit's; archive members are sorted bytewise and owned by
@@ -27,6 +27,27 @@ set(epoch $ENV{SOURCE_DATE_EPOCH})
 # The outer build's make must not hand its job server to the inner builds.
 unset(ENV{MAKEFLAGS})
 unset(ENV{MFLAGS})
+# Nor may the builder's compilers and flags reach them (the package preset
+# takes CXXFLAGS and LDFLAGS, as a distribution's build does), nor the
+# options that gzip, zip and tar read from the environment.
+foreach(var CC CXX CPPFLAGS CFLAGS CXXFLAGS LDFLAGS GZIP ZIPOPT ZIP
+    TAR_OPTIONS)
+  unset(ENV{${var}})
+endforeach()
+
+# Both Debian packages name the maintainer the dist build was configured
+# with (ADIVINA_MAINTAINER).
+file(READ ${BINARY_DIR}/dist-maintainer.txt maintainer)
+
+# Signs with the key that ADIVINA_SIGNING_KEY names, if any: its
+# fingerprint, for a key in the builder's own GNUPGHOME.
+set(signing_key "$ENV{ADIVINA_SIGNING_KEY}")
+if(NOT signing_key STREQUAL "" AND
+   NOT signing_key MATCHES "^([0-9A-Fa-f]{40}|[0-9A-Fa-f]{64})$")
+  message(FATAL_ERROR "ADIVINA_SIGNING_KEY must be a key's full "
+    "fingerprint (40 or 64 hexadecimal digits, no spaces): gpg "
+    "--list-secret-keys --with-colons shows it on its fpr lines.")
+endif()
 
 set(downloads ${BINARY_DIR}/downloads)
 set(staging ${BINARY_DIR}/staging)
@@ -38,10 +59,12 @@ function(run)
     COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
-# Builds with a preset of the project's own into a folder of this build.
+# Builds with a preset of the project's own into a folder of this build,
+# with any cache settings given after the preset's name.
 function(build_with_preset preset)
   set(dir ${BINARY_DIR}/${preset})
-  run(${CMAKE_COMMAND} --preset ${preset} -B ${dir} -D ADIVINA_REPRODUCIBLE=ON)
+  run(${CMAKE_COMMAND} --preset ${preset} -B ${dir} -D ADIVINA_REPRODUCIBLE=ON
+    ${ARGN})
   run(${CMAKE_COMMAND} --build ${dir} --parallel 4)
 endfunction()
 
@@ -118,6 +141,15 @@ function(linux_archive build_dir arch)
     ${SOURCE_DIR}/LICENSE DESTINATION ${top})
   # README's picture, where it looks for it.
   file(COPY ${SOURCE_DIR}/doc/web-session.png DESTINATION ${top}/doc)
+  # The desktop's menu entry, its icon and AppStream's metadata, where an
+  # install puts them (cmake/Packaging.cmake).
+  file(COPY ${SOURCE_DIR}/desktop/org.example.adivina.desktop
+    DESTINATION ${top}/share/applications)
+  file(MAKE_DIRECTORY ${top}/share/icons/hicolor/scalable/apps)
+  file(COPY_FILE ${SOURCE_DIR}/web/icon.svg
+    ${top}/share/icons/hicolor/scalable/apps/adivina.svg)
+  file(COPY ${build_dir}/desktop/org.example.adivina.metainfo.xml
+    DESTINATION ${top}/share/metainfo)
   notices(${build_dir} ${top}/licenses)
   tar_gz(${name})
 endfunction()
@@ -175,7 +207,7 @@ endfunction()
 # A Debian package, built by its preset and named exactly: nothing an
 # older build left in the folder may be published.
 function(debian_package preset arch)
-  build_with_preset(${preset})
+  build_with_preset(${preset} -D "ADIVINA_MAINTAINER=${maintainer}" ${ARGN})
   # CPack gives the package's outer members the modes of its own files,
   # which follow the umask.
   run(sh -c "umask 022 && exec \"$@\"" sh
@@ -201,7 +233,9 @@ set(ENV{NODE_PATH} /usr/share/nodejs)
 build_with_preset(web)
 web_archive(${BINARY_DIR}/web)
 
-debian_package(package amd64)
+# The amd64 package's preset names no compiler (a distribution's build
+# takes its own): it gets this build's.
+debian_package(package amd64 -D CMAKE_CXX_COMPILER=${COMPILER})
 debian_package(package-arm64 arm64)
 
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the name.
@@ -213,4 +247,16 @@ foreach(f IN LISTS files)
   string(APPEND sums "${hash}  ${f}\n")
 endforeach()
 file(WRITE ${downloads}/SHA256SUMS "${sums}")
+
+# Detached, ASCII-armoured signatures beside the checksums and the source
+# archive, which SHA256SUMS does not list: the checksums vouch for every
+# other file. A signature holds the time it was made, so it is the one
+# release file that two builds do not make the same.
+if(NOT signing_key STREQUAL "")
+  foreach(f SHA256SUMS adivina-${VERSION}.tar.gz)
+    run(gpg --batch --yes --local-user ${signing_key} --armor
+      --detach-sign --output ${downloads}/${f}.asc ${downloads}/${f})
+  endforeach()
+  set(sums "${sums}(signed by ${signing_key}: SHA256SUMS.asc, adivina-${VERSION}.tar.gz.asc)\n")
+endif()
 message(STATUS "Release files in ${downloads}:\n${sums}")
