@@ -42,8 +42,9 @@ file(READ ${BINARY_DIR}/dist-maintainer.txt maintainer)
 # Signs with the key that ADIVINA_SIGNING_KEY names, if any: its
 # fingerprint, for a key in the builder's own GNUPGHOME.
 set(signing_key "$ENV{ADIVINA_SIGNING_KEY}")
-if(NOT signing_key STREQUAL "" AND
-   NOT signing_key MATCHES "^([0-9A-Fa-f]{40}|[0-9A-Fa-f]{64})$")
+string(LENGTH "${signing_key}" digits)
+if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
+   AND (digits EQUAL 40 OR digits EQUAL 64)))
   message(FATAL_ERROR "ADIVINA_SIGNING_KEY must be a key's full "
     "fingerprint (40 or 64 hexadecimal digits, no spaces): gpg "
     "--list-secret-keys --with-colons shows it on its fpr lines.")
