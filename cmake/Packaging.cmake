@@ -32,6 +32,8 @@ install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 # page's icon, and AppStream's metadata for software centres, with the
 # release and its date from the changelog's top entry.
 if(NOT WIN32 AND NOT EMSCRIPTEN)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    packaging/changelog)
   file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
   if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
     message(FATAL_ERROR "packaging/changelog: no date in the top entry")
