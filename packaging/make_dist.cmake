@@ -1,11 +1,11 @@
 # Makes the release files into BINARY_DIR/downloads; run by the "dist"
 # target with SOURCE_DIR, BINARY_DIR, VERSION, PROGRAM (the Linux x86-64
-# program) and COMPILER (the C++ compiler it was built with) set. Everything that could differ between two builds is pinned:
-# the time stamp is SOURCE_DATE_EPOCH if the environment sets one, else the
-# source archive's own (packaging/source-date, which git archive fills in),
-# else the last commit's; archive members are sorted bytewise and owned by
-# root, their modes do not follow the umask, and gzip records no name or
-# time.
+# program) and COMPILER (the C++ compiler it was built with) set.
+# Everything that could differ between two builds is pinned: the time
+# stamp is SOURCE_DATE_EPOCH if the environment sets one, else the source
+# archive's own (packaging/source-date, which git archive fills in), else
+# the last commit's; archive members are sorted bytewise and owned by root,
+# their modes do not follow the umask, and gzip records no name or time.
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   file(READ ${SOURCE_DIR}/packaging/source-date epoch)
