@@ -47,9 +47,11 @@ foreach(folder IN LISTS staged)
   if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
     continue()
   endif()
-  string(LENGTH "${scratch}${destdir}" skip)
+  # Noted where it is made, DESTDIR included: uninstalled without it, a
+  # staged install's record can name no folder of the system.
+  string(LENGTH "${scratch}" skip)
   string(SUBSTRING "${folder}" ${skip} -1 folder)
-  if(NOT EXISTS "${destdir}${folder}" OR folder IN_LIST earlier)
+  if(NOT EXISTS "${folder}" OR folder IN_LIST earlier)
     list(APPEND created "${folder}")
   endif()
 endforeach()

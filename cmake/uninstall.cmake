@@ -2,7 +2,9 @@
 # files the last install from BINARY_DIR wrote, as its manifest lists
 # them, then the folders that install created, deepest first, each only if
 # it is empty now. Folders that existed before the install are not listed,
-# so they stay, empty or not. DESTDIR works as for the install.
+# so they stay, empty or not. The manifest names files without DESTDIR,
+# which is added as for the install; the folders are noted as made, with
+# the install's DESTDIR.
 cmake_policy(VERSION 3.25)
 
 set(manifest "${BINARY_DIR}/install_manifest.txt")
@@ -28,7 +30,6 @@ endif()
 # comes once it has been emptied.
 list(SORT folders ORDER DESCENDING)
 foreach(folder IN LISTS folders)
-  set(folder "${destdir}${folder}")
   if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
     continue()
   endif()
