@@ -16,6 +16,9 @@ set(destdir "$ENV{DESTDIR}")
 
 file(STRINGS "${manifest}" files)
 foreach(file IN LISTS files)
+  if(IS_DIRECTORY "${destdir}${file}" AND NOT IS_SYMLINK "${destdir}${file}")
+    continue()  # a folder goes only as one the install made, below
+  endif()
   if(EXISTS "${destdir}${file}" OR IS_SYMLINK "${destdir}${file}")
     message(STATUS "Removing: ${destdir}${file}")
     file(REMOVE "${destdir}${file}")
