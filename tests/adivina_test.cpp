@@ -101,6 +101,7 @@ TEST(program, ignores_its_arguments) {
   options.input = "500\n42\nn\n";
   options.arguments = {"--help", "-v", "7"};
   run_result result = run_program(options);
+  ASSERT_FALSE(result.timed_out);
   EXPECT_EQ(result.output, shown(opening + high + won + end));
   EXPECT_EQ(result.exit_status, 0);
 }
@@ -109,7 +110,9 @@ TEST(program, plays_the_same_secrets_in_every_run) {
   run_options options;
   options.input = "500 10 42 s 400 468 s 335 n";
   run_result first = run_program(options);
+  ASSERT_FALSE(first.timed_out);
   run_result second = run_program(options);
+  ASSERT_FALSE(second.timed_out);
   EXPECT_EQ(first.output, shown(opening + high + low + won + end + opening +
                                 low + won + end + opening + won + end));
   EXPECT_EQ(first.output, second.output);
@@ -338,4 +341,15 @@ TEST(program, a_reader_that_goes_away_ends_the_wait_when_signals_are_ignored) {
   }
 }
 
+// Each test has one deadline for all its waits: its clock starts with it.
+class test_clock : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { start_test_clock(); }
+};
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new test_clock);
+  return RUN_ALL_TESTS();
+}

@@ -284,6 +284,14 @@ pid_t start_child(const child_plan& plan) {
   return pid;
 }
 
+// The current test's deadline, which all its waits share: a test that
+// runs the program twice must not get twice the time.
+clock_type::time_point& test_deadline() {
+  static clock_type::time_point deadline =
+      clock_type::now() + test_time_limit();
+  return deadline;
+}
+
 int milliseconds_until(clock_type::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       deadline - clock_type::now());
@@ -379,9 +387,22 @@ bool program_writes_crlf() {
   return line_end != nullptr && std::string(line_end) == "crlf";
 }
 
-std::chrono::milliseconds child_timeout() {
+std::chrono::seconds test_time_limit() {
   const char* seconds = std::getenv("ADIVINA_TEST_TIMEOUT");
-  return std::chrono::seconds(seconds != nullptr ? std::atoi(seconds) : 30);
+  if (seconds == nullptr) {
+    return std::chrono::seconds(ADIVINA_TEST_TIME_LIMIT);
+  }
+  char* end = nullptr;
+  long value = std::strtol(seconds, &end, 10);
+  if (end == seconds || *end != '\0' || value <= 0) {
+    throw std::runtime_error(
+        "ADIVINA_TEST_TIMEOUT is not a whole number of seconds");
+  }
+  return std::chrono::seconds(value);
+}
+
+void start_test_clock() {
+  test_deadline() = clock_type::now() + test_time_limit();
 }
 
 run_result run_program(const run_options& options) {
@@ -406,7 +427,7 @@ run_result run_program(const run_options& options) {
     set_nonblocking(c.to_child.get());
   }
 
-  const auto deadline = start + child_timeout();
+  const auto deadline = test_deadline();
   const auto reading_from = start + options.reader_starts_after;
   std::string output;
   std::size_t written = 0;
@@ -496,7 +517,7 @@ child_session::~child_session() {
 }
 
 bool child_session::expect(const std::string& text) {
-  const auto deadline = clock_type::now() + child_timeout();
+  const auto deadline = test_deadline();
   for (;;) {
     auto found = output_.find(text, matched_);
     if (found != std::string::npos) {
@@ -515,7 +536,7 @@ bool child_session::expect(const std::string& text) {
 }
 
 bool child_session::send(const std::string& text) {
-  const auto deadline = clock_type::now() + child_timeout();
+  const auto deadline = test_deadline();
   std::size_t written = 0;
   while (written < text.size()) {
     if (to_child_ < 0 || clock_type::now() >= deadline) {
@@ -556,7 +577,7 @@ void child_session::close_output() {
 }
 
 run_result child_session::wait() {
-  run_result result = reap(pid_, clock_type::now() + child_timeout());
+  run_result result = reap(pid_, test_deadline());
   pid_ = -1;
   return result;
 }

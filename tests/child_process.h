@@ -3,8 +3,8 @@
 
 // Starts the program under test as a child process, the way a player's
 // terminal or a script would, for tests that check the bytes it writes and
-// how it ends. Every wait has a deadline, so that a program that hangs
-// fails its test instead of stalling the suite. POSIX only.
+// how it ends. Every wait ends by the test's deadline, so that a program
+// that hangs fails its test instead of stalling the suite. POSIX only.
 
 #include <sys/types.h>
 #include <chrono>
@@ -21,9 +21,17 @@ std::vector<std::string> program_command();
 // built for Windows does: ADIVINA_TEST_LINE_END=crlf says so.
 bool program_writes_crlf();
 
-// How long a test waits for the program before calling it hung; the
-// environment variable ADIVINA_TEST_TIMEOUT (seconds) overrides it.
-std::chrono::milliseconds child_timeout();
+// How long one test may wait for the program, all its runs and waits
+// together, before it calls the program hung: ADIVINA_TEST_TIME_LIMIT
+// seconds, or the environment variable ADIVINA_TEST_TIMEOUT's. CTest's
+// own limit for the test is a margin longer (tests/CMakeLists.txt), so a
+// hung program fails its test with the test's own message.
+std::chrono::seconds test_time_limit();
+
+// Starts the current test's clock: every wait from now on ends by
+// test_time_limit() from now. Until it is called the clock starts at the
+// first wait.
+void start_test_clock();
 
 // What joins the program's standard input and output to the test.
 enum class transport {
