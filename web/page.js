@@ -11,6 +11,11 @@
     status: null,  // the exit status, once ended
     runs: 0,
   };
+  // Without its console (console.js did not load) the page has nothing to
+  // run the game in; start.js tells the player.
+  if (!window.AdivinaConsole) {
+    return;
+  }
   window.adivina = state;
 
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {

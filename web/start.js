@@ -61,6 +61,32 @@
     return module;
   };
 
+  // Without console.js or page.js, nothing else can tell the player that
+  // the game will not load: this does, as page.js would, and Enter or the
+  // button loads the page again.
+  document.addEventListener('DOMContentLoaded', () => {
+    if (window.adivina) {
+      return;
+    }
+    const missing = window.AdivinaConsole ? 'page.js' : 'console.js';
+    window.adivina = { output: '', ended: true, status: 127, runs: 1, waiting: false, drawn: true };
+    const note = document.createElement('span');
+    note.className = 'note';
+    note.textContent = `[No se pudo cargar el juego: falta ${missing} en el servidor, ` +
+      'o no hay conexión.]\n[Pulsa Intro para intentarlo otra vez.]\n';
+    document.getElementById('transcript').append(note);
+    document.getElementById('end-input').hidden = true;
+    const again = document.getElementById('again');
+    again.hidden = false;
+    const reload = (event) => {
+      event.preventDefault();
+      location.reload();
+    };
+    document.getElementById('console').addEventListener('submit', reload);
+    again.addEventListener('click', reload);
+    document.getElementById('line').focus();
+  });
+
   // Keeps the page's files, so that the game loads and plays offline after
   // one visit. Only over http(s), and where the browser allows it.
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {

@@ -119,6 +119,27 @@ describe('a page that cannot load', () => {
       });
   }
 
+  // Without the page's own scripts there is no console to start runs in:
+  // Enter or the button loads the page again.
+  for (const name of ['console.js', 'page.js']) {
+    it(`${name} is missing: says so, ends with status 127, and Enter loads the page again`,
+      TEST, async () => {
+        const host = failingHost(name, 404);
+        await withHost({ answer: host.answer }, async (page, server) => {
+          await page.goto(`${server.origin}/`);
+          await cannotStart(page, 1,
+            `[No se pudo cargar el juego: falta ${name} en el servidor, o no hay conexión.]`);
+          host.down = false;
+          const reloaded = page.waitForEvent('load');
+          await page.keyboard.press('Enter');
+          await reloaded;
+          await typeSession(page, '42\nn\n');
+          assert.deepEqual(await state(page),
+            { output: opening + won + end, ended: true, status: 0, runs: 1 });
+        });
+      });
+  }
+
   it('plays in a browser without streaming compilation', TEST,
     () => withHost({}, async (page, server) => {
       await page.addInitScript(() => {
