@@ -201,13 +201,27 @@ describe('the page as a site', () => {
       deploy(root, 'adivina');
       release(deploy(root, 'prueba'), 'test');
       const copies = [[`${server.origin}/adivina/`, 'first'], [`${server.origin}/prueba/`, 'test']];
+      // Caches from before they were named by folder: one of an older
+      // release in the first copy's folder, which goes, and one of a
+      // folder this test does not touch, which stays.
+      fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>El host</title>\n');
+      const host = await newPage(context, `${server.origin}/`);
+      await host.page.evaluate(async (origin) => {
+        for (const [name, folder] of [['0123456789abcdef', 'adivina'], ['fedcba9876543210', 'otra']]) {
+          const cache = await caches.open(`adivina-${name}`);
+          await cache.put(`${origin}/${folder}/`, new Response('<!DOCTYPE html>'));
+        }
+      }, server.origin);
+
       const pages = [];
       for (const [url] of copies) {
         const { page, errors } = await newPage(context, url);
         await controlled(page);
         pages.push({ page, errors });
       }
-      assert.equal((await pages[0].page.evaluate(() => caches.keys())).length, 2);
+      const names = await host.page.evaluate(() => caches.keys());
+      assert.equal(names.length, 3, names.join(', '));
+      assert.ok(names.includes('adivina-fedcba9876543210'), names.join(', '));
 
       await context.setOffline(true);
       for (const [i, [, mark]] of copies.entries()) {
