@@ -105,37 +105,41 @@
     state.runs += 1;
     term.start();
     Promise.all([script('adivina.js', 'createAdivina'), compiledGame()])
-      .then(([createAdivina, compiled]) => createAdivina({
-        instantiateWasm(imports, receive) {
-          WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance),
-            (error) => cannotStart(error instanceof WebAssembly.LinkError
-              ? failure('adivina.js y adivina.wasm son de dos versiones distintas del juego')
-              : error));
-          return {};
-        },
-        print: () => {},
-        printErr: () => {},
-        // Each chunk the game flushes, in one call: it has flushed because it
-        // is about to wait, or at a line end, or at its exit.
-        adivinaWrite(pointer, size) {
-          const bytes = this.HEAPU8.slice(pointer, pointer + size);
-          for (let i = 0; i < bytes.length; i += 8192) {
-            state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-          }
-          term.write(bytes);
-        },
-        adivinaRead(pointer, size) {
-          return term.read(size).then((bytes) => {
-            if (bytes === null) {
-              return 0;
-            }
-            this.HEAPU8.set(bytes, pointer);
-            return bytes.length;
-          });
-        },
-      }))
-      .then((game) => game.ccall('main', 'number', [], [], { async: true }))
+      .then(([createAdivina, compiled]) => play(createAdivina, compiled))
       .then(ended, cannotStart);
+  }
+
+  // A run of the game; resolves to its exit status.
+  function play(createAdivina, compiled) {
+    return createAdivina({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance),
+          (error) => cannotStart(error instanceof WebAssembly.LinkError
+            ? failure('adivina.js y adivina.wasm son de dos versiones distintas del juego')
+            : error));
+        return {};
+      },
+      print: () => {},
+      printErr: () => {},
+      // Each chunk the game flushes, in one call: it has flushed because it
+      // is about to wait, or at a line end, or at its exit.
+      adivinaWrite(pointer, size) {
+        const bytes = this.HEAPU8.slice(pointer, pointer + size);
+        for (let i = 0; i < bytes.length; i += 8192) {
+          state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+        }
+        term.write(bytes);
+      },
+      adivinaRead(pointer, size) {
+        return term.read(size).then((bytes) => {
+          if (bytes === null) {
+            return 0;
+          }
+          this.HEAPU8.set(bytes, pointer);
+          return bytes.length;
+        });
+      },
+    }).then((game) => game.ccall('main', 'number', [], [], { async: true }));
   }
 
   function ended(status) {
