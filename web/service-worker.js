@@ -30,14 +30,14 @@ function plain(response) {
     : response;
 }
 
+// Every file is fetched and checked before any is kept; a cache that a
+// failed install left part-filled serves no page, and goes when a later
+// deploy of this copy activates.
 self.addEventListener('install', (event) => {
   event.waitUntil(Promise.all(FILES.map(([name, integrity]) =>
     fetch(new Request(name, { cache: 'reload', integrity })).then(plain)))
     .then((responses) => caches.open(CACHE).then((cache) => Promise.all(
-      responses.map((response, i) => cache.put(FILES[i][0], response)))))
-    .catch((error) => caches.delete(CACHE).then(() => {
-      throw error;
-    })));
+      responses.map((response, i) => cache.put(FILES[i][0], response))))));
 });
 
 // This copy's older caches: named by its folder, or, from before caches
