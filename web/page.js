@@ -11,6 +11,11 @@
     status: null,  // the exit status, once ended
     runs: 0,
   };
+  // Without its console (console.js did not load) the page has nothing to
+  // run the game in; start.js tells the player.
+  if (!window.AdivinaConsole) {
+    return;
+  }
   window.adivina = state;
 
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
@@ -22,25 +27,75 @@
   // What the game wrote is on the page as soon as it is written.
   Object.defineProperty(state, 'drawn', { get: () => true });
 
-  // The module is fetched and compiled once, by start.js, which loads on
-  // its own and may not have run yet; each run instantiates it afresh.
-  function compiledGame() {
-    if (window.adivinaModule) {
-      return window.adivinaModule;
+  function failure(reason) {
+    const error = new Error(reason);
+    error.name = 'AdivinaLoadError';
+    return error;
+  }
+
+  // Why one of the page's files did not load: asks the host for it again.
+  async function whyNot(name) {
+    try {
+      const response = await fetch(name, { cache: 'no-store' });
+      return failure(response.ok
+        ? `no se pudo cargar ${name}`
+        : `el servidor respondió ${response.status} al pedir ${name}`);
+    } catch (error) {
+      return failure('no hay conexión con el servidor');
+    }
+  }
+
+  // Resolves to what one of the page's scripts defines (a function of
+  // window), running the script again if it has not run: the head's
+  // scripts load on their own, and may have failed before this one runs.
+  function script(name, defines) {
+    if (typeof window[defines] === 'function') {
+      return Promise.resolve(window[defines]);
     }
     return new Promise((resolve, reject) => {
-      const start = document.querySelector('script[src="start.js"]');
-      start.addEventListener('load', () => resolve(window.adivinaModule));
-      start.addEventListener('error', reject);
+      const element = document.createElement('script');
+      element.src = name;
+      element.addEventListener('load', () => {
+        element.remove();
+        if (typeof window[defines] === 'function') {
+          resolve(window[defines]);
+        } else {
+          reject(failure(`el servidor mandó otro archivo en lugar de ${name}`));
+        }
+      });
+      element.addEventListener('error', () => {
+        element.remove();
+        whyNot(name).then(reject);
+      });
+      document.head.append(element);
     });
   }
 
-  function cannotLoad(error) {
-    term.end();
+  // The compiled module, which each run instantiates afresh. start.js
+  // compiles it as early as it can; a failure is not kept, so that the
+  // next run asks the host again.
+  let module = null;
+  function compiledGame() {
+    if (!module) {
+      module = script('start.js', 'adivinaLoad').then((load) => load());
+      module.catch(() => {
+        module = null;
+      });
+    }
+    return module;
+  }
+
+  // Nothing to play: the run ends as a shell's does for a program it
+  // could not start, with status 127, and Enter or the button tries again.
+  function cannotStart(error) {
     const reason = error && error.name === 'AdivinaLoadError'
       ? error.message
-      : 'falta un archivo de la página en el servidor, o no hay conexión';
-    term.say(`[No se pudo cargar el juego: ${reason}.]\n`);
+      : 'el navegador no pudo poner en marcha el juego';
+    term.end();
+    term.say(`[No se pudo cargar el juego: ${reason}.]\n` +
+      '[Pulsa Intro para intentarlo otra vez.]\n');
+    state.status = 127;
+    state.ended = true;
   }
 
   function startRun() {
@@ -49,15 +104,19 @@
     state.status = null;
     state.runs += 1;
     term.start();
-    if (typeof window.createAdivina !== 'function') {
-      cannotLoad(null);
-      return;
-    }
-    window.createAdivina({
+    Promise.all([script('adivina.js', 'createAdivina'), compiledGame()])
+      .then(([createAdivina, compiled]) => play(createAdivina, compiled))
+      .then(ended, cannotStart);
+  }
+
+  // A run of the game; resolves to its exit status.
+  function play(createAdivina, compiled) {
+    return createAdivina({
       instantiateWasm(imports, receive) {
-        compiledGame()
-          .then((module) => WebAssembly.instantiate(module, imports))
-          .then((instance) => receive(instance), cannotLoad);
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance),
+          (error) => cannotStart(error instanceof WebAssembly.LinkError
+            ? failure('adivina.js y adivina.wasm son de dos versiones distintas del juego')
+            : error));
         return {};
       },
       print: () => {},
@@ -80,8 +139,7 @@
           return bytes.length;
         });
       },
-    }).then((game) => game.ccall('main', 'number', [], [], { async: true }))
-      .then(ended, cannotLoad);
+    }).then((game) => game.ccall('main', 'number', [], [], { async: true }));
   }
 
   function ended(status) {

@@ -8,26 +8,69 @@
 // visit), and the old one goes once no page uses it any more. So a page
 // never mixes the files of two deploys.
 const FILES = [/* @FILES@ */];
-const CACHE = 'adivina-@VERSION@';
 
+// Cache storage is the whole origin's, and one host may have several
+// copies of the page (a release and a test copy, two versions), each in a
+// folder with a worker of its own: a cache's name says whose it is, and a
+// worker deletes only its own copy's older caches.
+const COPY = `adivina ${self.registration.scope}`;
+const CACHE = `${COPY} @VERSION@`;
+
+// A host may answer a file with a redirect (index.html to its folder, a
+// common default); the browser refuses a redirected response for a
+// navigation, so the cache keeps the bytes as a plain response.
+function plain(response) {
+  if (!response.ok) {
+    throw new TypeError(`${response.url}: ${response.status}`);
+  }
+  return response.redirected
+    ? new Response(response.body, {
+      status: response.status, statusText: response.statusText, headers: response.headers,
+    })
+    : response;
+}
+
+// Every file is fetched and checked before any is kept; a cache that a
+// failed install left part-filled serves no page, and goes when a later
+// deploy of this copy activates.
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(
-    FILES.map(([name, integrity]) => new Request(name, { cache: 'reload', integrity })))));
+  event.waitUntil(Promise.all(FILES.map(([name, integrity]) =>
+    fetch(new Request(name, { cache: 'reload', integrity })).then(plain)))
+    .then((responses) => caches.open(CACHE).then((cache) => Promise.all(
+      responses.map((response, i) => cache.put(FILES[i][0], response))))));
 });
+
+// This copy's older caches: named by its folder, or, from before caches
+// were, holding its folder's page.
+async function older(name) {
+  if (name === CACHE) {
+    return false;
+  }
+  if (name.startsWith(`${COPY} `)) {
+    return true;
+  }
+  return /^adivina-[0-9a-f]{16}$/.test(name) &&
+    (await (await caches.open(name)).match(self.registration.scope)) !== undefined;
+}
 
 self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
-    .then((names) => Promise.all(names
-      .filter((name) => name.startsWith('adivina-') && name !== CACHE)
-      .map((name) => caches.delete(name))))
+    .then((names) => Promise.all(names.map(async (name) => {
+      if (await older(name)) {
+        await caches.delete(name);
+      }
+    })))
     .then(() => self.clients.claim()));
 });
 
+// A cache that cannot be opened or read (storage evicted, or refused) is
+// no cache: the network still serves.
 self.addEventListener('fetch', (event) => {
   if (event.request.method !== 'GET') {
     return;
   }
   event.respondWith(caches.open(CACHE)
     .then((cache) => cache.match(event.request, { ignoreSearch: true }))
+    .catch(() => undefined)
     .then((kept) => kept || fetch(event.request)));
 });

@@ -2,9 +2,9 @@
 
 // Runs as soon as it arrives, before the page has been read to its end:
 // the game's module, which the page's head has the browser fetch at once,
-// is compiled while the other scripts load and run; page.js instantiates
-// it for each run. A failure says, in the player's words, what really
-// happened.
+// is compiled while the other scripts load and run; page.js takes it for
+// its runs, and after a failure asks for it again. A failure says, in the
+// player's words, what really happened.
 (function () {
   function failure(reason) {
     const error = new Error(reason);
@@ -12,10 +12,16 @@
     return error;
   }
 
-  async function compileGame() {
+  // again: a try after a failure, which asks the host rather than the
+  // browser's cache.
+  async function compileGame(again) {
+    if (typeof WebAssembly !== 'object') {
+      throw failure('este navegador no ejecuta WebAssembly, que el juego necesita ' +
+        '(puede que esté desactivado en sus ajustes)');
+    }
     let response;
     try {
-      response = await fetch('adivina.wasm');
+      response = await fetch('adivina.wasm', again ? { cache: 'no-cache' } : {});
     } catch (error) {
       throw failure(location.protocol === 'file:'
         ? 'la página se abrió como archivo, y tiene que servirse desde un servidor web'
@@ -25,22 +31,61 @@
       throw failure(`el servidor respondió ${response.status} al pedir adivina.wasm`);
     }
     try {
-      // Streaming compilation insists on the right content type; a host
-      // that sends another still serves the right bytes.
+      // Streaming compilation, where the browser has it, insists on the
+      // right content type; a host that sends another still serves the
+      // right bytes.
       const type = response.headers.get('Content-Type') || '';
-      return type.split(';')[0].trim() === 'application/wasm'
+      return typeof WebAssembly.compileStreaming === 'function' &&
+          type.split(';')[0].trim() === 'application/wasm'
         ? await WebAssembly.compileStreaming(response)
         : await WebAssembly.compile(await response.arrayBuffer());
     } catch (error) {
-      throw failure(error instanceof WebAssembly.CompileError
-        ? 'adivina.wasm llegó dañado'
-        : 'se cortó la conexión con el servidor');
+      if (error instanceof WebAssembly.CompileError) {
+        throw failure('adivina.wasm llegó dañado');
+      }
+      throw failure(error instanceof TypeError
+        ? 'se cortó la conexión con el servidor'
+        : 'el navegador no pudo preparar adivina.wasm');
     }
   }
 
-  window.adivinaModule = compileGame();
+  let first = compileGame(false);
   // page.js tells the player if this fails; the browser need not as well.
-  window.adivinaModule.catch(() => {});
+  first.catch(() => {});
+
+  // Resolves to the compiled module: the first time, the one under way
+  // since the page's head; after that, fetched and compiled afresh.
+  window.adivinaLoad = () => {
+    const module = first || compileGame(true);
+    first = null;
+    return module;
+  };
+
+  // Without console.js or page.js, nothing else can tell the player that
+  // the game will not load: this does, as page.js would, and Enter or the
+  // button loads the page again.
+  document.addEventListener('DOMContentLoaded', () => {
+    if (window.adivina) {
+      return;
+    }
+    const missing = window.AdivinaConsole ? 'page.js' : 'console.js';
+    window.adivina = { output: '', ended: true, status: 127, runs: 1, waiting: false, drawn: true };
+    const note = document.createElement('span');
+    note.className = 'note';
+    note.textContent = `[No se pudo cargar el juego: falta ${missing} en el servidor, ` +
+      'o no hay conexión.]\n[Pulsa Intro para intentarlo otra vez.]\n';
+    document.getElementById('transcript').append(note);
+    document.getElementById('end-input').hidden = true;
+    const again = document.getElementById('again');
+    again.hidden = false;
+    const reload = (event) => {
+      event.preventDefault();
+      location.reload();
+    };
+    document.getElementById('console').addEventListener('submit', reload);
+    again.addEventListener('click', reload);
+    document.getElementById('line').focus();
+  });
 
   // Keeps the page's files, so that the game loads and plays offline after
   // one visit. Only over http(s), and where the browser allows it.

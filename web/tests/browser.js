@@ -24,13 +24,21 @@ const PAGE = path.join(BUILD, 'page');
 // Serves the files of root as any static server would: no special headers.
 // Options: gzip (compress as a real host does, when the browser asks),
 // wasmType (the content type for .wasm, as a host may get it wrong),
-// firstScript (a test's script, which every page runs before its own).
+// firstScript (a test's script, which every page runs before its own),
+// answer (a test's host: called with each request's path and the Node
+// request and response, it answers as a host that fails or redirects
+// would, and returns true, or returns false to leave it to the files).
 // Resolves to { origin, bytesSent(), close() }.
-function serve(root, { gzip = false, wasmType = TYPES['.wasm'], firstScript = null } = {}) {
+function serve(root, {
+  gzip = false, wasmType = TYPES['.wasm'], firstScript = null, answer = () => false,
+} = {}) {
   let sent = 0;
   const types = { ...TYPES, '.wasm': wasmType };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    if (answer(url.pathname, request, response)) {
+      return;
+    }
     if (firstScript && url.pathname === '/test-first.js') {
       response.writeHead(200, { 'Content-Type': TYPES['.js'] });
       response.end(firstScript);

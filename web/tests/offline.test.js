@@ -49,16 +49,68 @@ function releaseShown(page) {
   });
 }
 
-// Resolves once a worker controls the page, reloading once if needed (the
-// first visit's page is claimed as the worker activates).
+// Resolves once a worker controls the page (the first visit's page is
+// claimed as the worker activates).
 async function controlled(page) {
   await page.evaluate(() => navigator.serviceWorker.ready);
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
 }
 
-async function withSite(test) {
+// Asks the page's registration to look for a new worker and resolves to
+// how that worker's install ended: 'installed' (it waits) or 'redundant'
+// (it failed). The page's own navigation may have started the install
+// already, or even finished it; either way this waits for the outcome
+// of the newest worker's install, from its state changes.
+function installed(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const settled = (worker) => new Promise((resolve) => {
+      const check = () => {
+        if (worker.state !== 'installing') {
+          resolve(worker.state);
+        }
+      };
+      worker.addEventListener('statechange', check);
+      check();
+    });
+    const found = new Promise((resolve) => {
+      registration.addEventListener('updatefound', () => resolve(registration.installing),
+        { once: true });
+    });
+    if (registration.installing) {
+      return settled(registration.installing);
+    }
+    // A failed install leaves nothing behind, so the update's own install
+    // is the one to wait for; a finished one has left a waiting worker.
+    await registration.update().catch(() => {});
+    if (registration.installing || !registration.waiting) {
+      return settled(registration.installing || await found);
+    }
+    return registration.waiting.state;
+  });
+}
+
+// Resolves once the worker waiting for url's folder is active, as seen
+// from page (a page of the same host, outside that folder).
+function activation(page, url) {
+  return page.evaluate(async (scope) => {
+    const registration = await navigator.serviceWorker.getRegistration(scope);
+    const worker = registration.waiting || registration.installing || registration.active;
+    await new Promise((resolve) => {
+      const check = () => {
+        if (worker.state === 'activated') {
+          resolve();
+        }
+      };
+      worker.addEventListener('statechange', check);
+      check();
+    });
+  }, url);
+}
+
+async function withSite(test, options = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-site-'));
-  const server = await serve(root);
+  const server = await serve(root, options);
   const context = await launchPersistent();
   try {
     await test({ root, server, context });
@@ -113,48 +165,120 @@ describe('the page as a site', () => {
       release(target, 'second');
       fs.writeFileSync(path.join(target, 'adivina.js'), script);
       await first.page.reload();
-      await first.page.evaluate(async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        await registration.update().catch(() => {});
-      });
-      await first.page.waitForFunction(async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        return registration.installing === null;
-      }, null, { polling: 200 });
-      assert.equal(await first.page.evaluate(async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        return registration.waiting;
-      }), null, 'a worker with a mismatched file was installed');
+      assert.equal(await installed(first.page), 'redundant',
+        'a worker with a mismatched file was installed');
       assert.deepEqual(await releaseShown(first.page), ['first', 'first']);
 
       // The whole deploy: it installs and waits while the page is open,
       // which goes on with the first release.
       release(deploy(root, 'adivina'), 'second');
       await first.page.reload();
-      await first.page.waitForFunction(async () => {
-        const registration = await navigator.serviceWorker.getRegistration();
-        await registration.update().catch(() => {});
-        return registration.waiting !== null;
-      }, null, { polling: 500 });
+      assert.equal(await installed(first.page), 'installed');
       assert.deepEqual(await releaseShown(first.page), ['first', 'first']);
       await typeSession(first.page, '42\nn\n');
       assert.equal(await first.page.evaluate(() => window.adivina.output), opening + won + end);
-      await first.page.close();
 
-      // Once no page has the first release open, the next visit has the
-      // second, whole, and only its cache is left.
+      // Once no page has the first release open, the second takes over,
+      // and only its cache is left. Watched from a page of the host that
+      // is not the game's, so that no page of the game holds the first
+      // release while it does.
+      fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>El host</title>\n');
+      const watcher = await newPage(context, `${server.origin}/`);
+      const activated = activation(watcher.page, url);
+      await first.page.close();
+      await activated;
       const second = await newPage(context, url);
-      await second.page.waitForFunction(async () => {
-        const names = await caches.keys();
-        return names.length === 1 && document.querySelector('meta[name="release"]');
-      }, null, { polling: 200 }).catch(async () => {
-        await second.page.reload();
-      });
-      await second.page.waitForFunction(() => document.querySelector('meta[name="release"]'));
       assert.deepEqual(await releaseShown(second.page), ['second', 'second']);
       await typeSession(second.page, '42\nn\n');
       assert.equal(await second.page.evaluate(() => window.adivina.output), opening + won + end);
       assert.equal((await second.page.evaluate(() => caches.keys())).length, 1);
       assert.deepEqual(second.errors, []);
+    }));
+
+  it('keeps two copies on one host apart, each playing offline', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      // A release and a test copy of another release, in two folders.
+      deploy(root, 'adivina');
+      release(deploy(root, 'prueba'), 'test');
+      const copies = [[`${server.origin}/adivina/`, 'first'], [`${server.origin}/prueba/`, 'test']];
+      // Caches from before they were named by folder: one of an older
+      // release in the first copy's folder, which goes, and one of a
+      // folder this test does not touch, which stays.
+      fs.writeFileSync(path.join(root, 'index.html'), '<!DOCTYPE html><title>El host</title>\n');
+      const host = await newPage(context, `${server.origin}/`);
+      await host.page.evaluate(async (origin) => {
+        for (const [name, folder] of [['0123456789abcdef', 'adivina'], ['fedcba9876543210', 'otra']]) {
+          const cache = await caches.open(`adivina-${name}`);
+          await cache.put(`${origin}/${folder}/`, new Response('<!DOCTYPE html>'));
+        }
+      }, server.origin);
+
+      const pages = [];
+      for (const [url] of copies) {
+        const { page, errors } = await newPage(context, url);
+        await controlled(page);
+        pages.push({ page, errors });
+      }
+      const names = await host.page.evaluate(() => caches.keys());
+      assert.equal(names.length, 3, names.join(', '));
+      assert.ok(names.includes('adivina-fedcba9876543210'), names.join(', '));
+
+      await context.setOffline(true);
+      for (const [i, [, mark]] of copies.entries()) {
+        const { page, errors } = pages[i];
+        await page.reload();
+        assert.deepEqual(await releaseShown(page), [mark, mark]);
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
+        assert.deepEqual(errors, []);
+      }
+    }));
+
+  it('opens index.html on a host that redirects it to its folder', TEST, async () => {
+    const redirecting = (pathname, request, response) => {
+      if (!pathname.endsWith('/index.html')) {
+        return false;
+      }
+      response.writeHead(301, { Location: pathname.slice(0, -'index.html'.length) }).end();
+      return true;
+    };
+    await withSite(async ({ root, server, context }) => {
+      deploy(root, 'adivina');
+      const { page, errors } = await newPage(context, `${server.origin}/adivina/`);
+      await controlled(page);
+      for (const offline of [false, true]) {
+        await context.setOffline(offline);
+        await page.goto(`${server.origin}/adivina/index.html`);
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
+      }
+      assert.deepEqual(errors, []);
+    }, { answer: redirecting });
+  });
+
+  it('falls back to the network when the cache cannot be opened or read', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      deploy(root, 'adivina');
+      const { page, errors } = await newPage(context, `${server.origin}/adivina/`);
+      await controlled(page);
+      // Storage evicted or refused under the worker: every way it could
+      // read the cache fails.
+      const worker = context.serviceWorkers()[0] || await context.waitForEvent('serviceworker');
+      await worker.evaluate(() => {
+        self.refused = 0;
+        const refuse = () => {
+          self.refused += 1;
+          return Promise.reject(new DOMException('refused', 'UnknownError'));
+        };
+        for (const method of ['open', 'match', 'has', 'keys']) {
+          CacheStorage.prototype[method] = refuse;
+        }
+        Cache.prototype.match = refuse;
+      });
+      await page.reload();
+      await typeSession(page, '42\nn\n');
+      assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
+      assert.ok(await worker.evaluate(() => self.refused) > 0, 'the worker was not refused');
+      assert.deepEqual(errors, []);
     }));
 });

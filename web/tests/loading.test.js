@@ -1,0 +1,164 @@
+'use strict';
+
+// The page when it cannot load: a host that is missing a file, refuses it
+// for a while or drops the connection, a browser without streaming
+// compilation or without WebAssembly. The player is told in Spanish what
+// happened and what to do, the run ends with status 127 (as a shell
+// reports a program it could not start), and Enter or the button tries
+// again from the network. In Chromium; every wait has a deadline.
+const assert = require('node:assert/strict');
+const { after, before, describe, it } = require('node:test');
+
+const { serve, launch, openPage, PAGE } = require('./browser.js');
+const { readDialogueTable } = require('./dialogue_table.js');
+const { typeSession, screenLines } = require('./session.js');
+
+const { texts: { opening, won, end } } = readDialogueTable();
+const TEST = { timeout: 90000 };
+const AGAIN = '[Pulsa Intro para intentarlo otra vez.]';
+
+let browser;
+
+before(async () => {
+  browser = await launch();
+});
+
+after(async () => {
+  await browser.close();
+});
+
+// A host on which one file fails, as `how` says (a status, or 'drop' for a
+// connection cut before any answer), while `down` is true. `asked` counts
+// the requests for it.
+function failingHost(name, how) {
+  const host = { down: true, asked: 0 };
+  host.answer = (pathname, request, response) => {
+    if (pathname !== `/${name}`) {
+      return false;
+    }
+    host.asked += 1;
+    if (!host.down) {
+      return false;
+    }
+    if (how === 'drop') {
+      request.socket.destroy();
+    } else {
+      response.writeHead(how).end();
+    }
+    return true;
+  };
+  return host;
+}
+
+async function withHost(options, test) {
+  const server = await serve(PAGE, options);
+  const { page, foreign, errors } = await openPage(browser, server.origin);
+  try {
+    await test(page, server);
+    assert.deepEqual(foreign, [], 'requests to other origins');
+    // The browser reports each failed request; nothing else may go wrong.
+    assert.deepEqual(errors.filter((text) => !/^Failed to load resource/.test(text)), []);
+  } finally {
+    await page.close();
+    await server.close();
+  }
+}
+
+const state = (page) => page.evaluate(() => ({
+  output: window.adivina.output,
+  ended: window.adivina.ended,
+  status: window.adivina.status,
+  runs: window.adivina.runs,
+}));
+
+// Waits for run `runs` to have ended as one that could not start, and
+// checks what the player sees: what happened, what to do, the field
+// still theirs, and the button to try again.
+async function cannotStart(page, runs, message) {
+  await page.waitForFunction((n) => window.adivina && window.adivina.runs === n &&
+    window.adivina.ended, runs);
+  assert.deepEqual(await state(page), { output: '', ended: true, status: 127, runs });
+  const lines = await screenLines(page);
+  assert.deepEqual(lines.slice(-2), [message, AGAIN]);
+  assert.equal(lines.filter((line) => line === message).length, runs);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  assert.ok(await page.locator('#again').isVisible(), 'no button to try again');
+}
+
+describe('a page that cannot load', () => {
+  const failures = [
+    ['start.js is missing', 'start.js', 404, 'el servidor respondió 404 al pedir start.js'],
+    ['the connection drops on start.js', 'start.js', 'drop', 'no hay conexión con el servidor'],
+    ['adivina.js is missing', 'adivina.js', 404, 'el servidor respondió 404 al pedir adivina.js'],
+    ['the module is refused for a while', 'adivina.wasm', 503,
+      'el servidor respondió 503 al pedir adivina.wasm'],
+    ['the connection drops on the module', 'adivina.wasm', 'drop', 'no hay conexión con el servidor'],
+  ];
+  for (const [label, name, how, reason] of failures) {
+    it(`${label}: says so, ends with status 127, and Enter or the button asks the host again`,
+      TEST, async () => {
+        const host = failingHost(name, how);
+        await withHost({ answer: host.answer }, async (page, server) => {
+          await page.goto(`${server.origin}/`);
+          const message = `[No se pudo cargar el juego: ${reason}.]`;
+          await cannotStart(page, 1, message);
+
+          // Still down: Enter asks again, and fails again the same way.
+          const asked = host.asked;
+          await page.keyboard.press('Enter');
+          await cannotStart(page, 2, message);
+          assert.ok(host.asked > asked, `${name} was not asked for again`);
+
+          // Back: the button starts a game that plays.
+          host.down = false;
+          await page.locator('#again').click();
+          await typeSession(page, '42\nn\n');
+          assert.deepEqual(await state(page),
+            { output: opening + won + end, ended: true, status: 0, runs: 3 });
+        });
+      });
+  }
+
+  // Without the page's own scripts there is no console to start runs in:
+  // Enter or the button loads the page again.
+  for (const name of ['console.js', 'page.js']) {
+    it(`${name} is missing: says so, ends with status 127, and Enter loads the page again`,
+      TEST, async () => {
+        const host = failingHost(name, 404);
+        await withHost({ answer: host.answer }, async (page, server) => {
+          await page.goto(`${server.origin}/`);
+          await cannotStart(page, 1,
+            `[No se pudo cargar el juego: falta ${name} en el servidor, o no hay conexión.]`);
+          host.down = false;
+          const reloaded = page.waitForEvent('load');
+          await page.keyboard.press('Enter');
+          await reloaded;
+          await typeSession(page, '42\nn\n');
+          assert.deepEqual(await state(page),
+            { output: opening + won + end, ended: true, status: 0, runs: 1 });
+        });
+      });
+  }
+
+  it('plays in a browser without streaming compilation', TEST,
+    () => withHost({}, async (page, server) => {
+      await page.addInitScript(() => {
+        delete WebAssembly.compileStreaming;
+        delete WebAssembly.instantiateStreaming;
+      });
+      await page.goto(`${server.origin}/`);
+      await typeSession(page, '42\nn\n');
+      assert.deepEqual(await state(page),
+        { output: opening + won + end, ended: true, status: 0, runs: 1 });
+    }));
+
+  it('says so in a browser with WebAssembly turned off', TEST,
+    () => withHost({}, async (page, server) => {
+      await page.addInitScript(() => {
+        delete window.WebAssembly;
+      });
+      await page.goto(`${server.origin}/`);
+      await cannotStart(page, 1, '[No se pudo cargar el juego: este navegador no ejecuta ' +
+        'WebAssembly, que el juego necesita (puede que esté desactivado en sus ajustes).]');
+    }));
+});
