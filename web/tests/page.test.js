@@ -127,7 +127,8 @@ describe('typing ahead, while the game loads', () => {
       // Shown as typed, as a terminal echoes them.
       assert.deepEqual(await screenLines(page), ['500', '250', '42', 's', '468', 'n']);
       release();
-      await page.waitForFunction(() => window.adivina.ended);
+      // Ended, or waiting for lines it did not get.
+      await gameWaits(page);
       const { output, status } = await state(page);
       assert.equal(output, opening + high + high + won + end + opening + won + end);
       assert.equal(status, 0);
@@ -143,7 +144,7 @@ describe('typing ahead, while the game loads', () => {
         await way.type(page, '2');
         await way.enter(page);
         release();
-        await page.waitForFunction(() => window.adivina.ended);
+        await gameWaits(page);
         assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
         // The line after it was for this run, which has ended: the next
         // one starts afresh.
@@ -209,6 +210,11 @@ describe('typing', () => {
     await page.keyboard.press('ArrowLeft');
     await paste(page, '00\n4');  // the line 500, then 42 in the field
     assert.equal(await page.inputValue('#line'), '42');
+    // The cursor where the paste ended, before the 2.
+    assert.deepEqual(await page.evaluate(() => {
+      const field = document.getElementById('line');
+      return [field.selectionStart, field.selectionEnd];
+    }), [1, 1]);
     await page.keyboard.press('Enter');
     assert.ok(await gameWaits(page));
     assert.equal((await state(page)).output, opening + high + won);
@@ -310,15 +316,29 @@ describe('the end of input and of a run', () => {
     assert.deepEqual(await state(page), { output: opening + end, ended: true, status: 0, runs: 1 });
   }));
 
-  it('hands over a line without its line end with Ctrl-D, then ends', TEST,
-    () => withPage(async (page) => {
-      assert.ok(await gameWaits(page));
-      await page.keyboard.type('50');
-      await page.keyboard.press('Control+d');
-      await page.keyboard.press('Control+d');
-      await page.waitForFunction(() => window.adivina.ended);
-      assert.equal((await state(page)).output, opening + high + end);
-    }));
+  // As at a terminal: the line stays on the screen without a line end, and
+  // the game, which cannot tell whether the number goes on, waits.
+  const endings = [
+    ['with Ctrl-D', DESKTOP, ways.keys],
+    ['with the button on a phone, the keyboard staying up', PHONE, ways.composition],
+  ];
+  for (const [label, device, way] of endings) {
+    it(`hands over a line without its line end ${label}, then ends`, TEST,
+      () => withPage(async (page) => {
+        assert.ok(await gameWaits(page));
+        await way.type(page, '50');
+        await way.endInput(page);
+        assert.ok(await gameWaits(page));
+        assert.equal(await page.inputValue('#line'), '');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+        assert.equal((await screenLines(page)).at(-1), '? 50');
+        await way.endInput(page);
+        await page.waitForFunction(() => window.adivina.ended);
+        assert.deepEqual(await state(page), { output: opening + high + end, ended: true, status: 0, runs: 1 });
+        assert.deepEqual((await screenLines(page)).slice(3, 6),
+          ['? 50El valor es muy alto. Porfavor, intenta de nuevo..', '? ', '[Fin de la partida: estado de salida 0.]']);
+      }, device));
+  }
 
   it('ends the input with the button on a phone, at the replay question', TEST,
     () => withPage(async (page) => {
@@ -467,6 +487,57 @@ describe('a selection in the transcript', () => {
     await page.locator('#transcript').click({ position: { x: 40, y: 25 } });
     assert.equal(await focused(page), 'line');
   }));
+});
+
+describe('the scroll position', () => {
+  // Where the field is in the visual viewport (what is on the screen,
+  // above a phone's keyboard), and how far the page is scrolled.
+  const view = (page) => page.evaluate(() => {
+    const box = document.getElementById('line').getBoundingClientRect();
+    const screen = window.visualViewport;
+    return {
+      scrolled: window.scrollY,
+      inView: box.top >= screen.offsetTop - 1 && box.bottom <= screen.offsetTop + screen.height + 1,
+    };
+  });
+  const inView = (page) => page.waitForFunction(() => {
+    const box = document.getElementById('line').getBoundingClientRect();
+    const screen = window.visualViewport;
+    return box.top >= screen.offsetTop - 1 && box.bottom <= screen.offsetTop + screen.height + 1;
+  });
+
+  for (const [label, device] of [['on a desktop', DESKTOP], ['on a phone', PHONE]]) {
+    it(`starts at the page's top, the field in view, ${label}`, TEST, () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.deepEqual(await view(page), { scrolled: 0, inView: true });
+    }, device));
+  }
+
+  it('comes back to the field when the game writes, after the player has scrolled up', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await paste(page, '1\n'.repeat(40));
+      await page.waitForFunction(() => window.adivina.output.split('? ').length === 42 && window.adivina.waiting);
+      await inView(page);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      assert.equal((await view(page)).inView, false);
+      await ways.text.type(page, '500');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      await inView(page);
+    }, PHONE));
+
+  it('keeps the field in view when a phone\'s keyboard comes up', TEST, () => withPage(async (page) => {
+    assert.ok(await gameWaits(page));
+    await paste(page, '1\n'.repeat(20));
+    await page.waitForFunction(() => window.adivina.output.split('? ').length === 22 && window.adivina.waiting);
+    await inView(page);
+    // The keyboard takes the screen's lower half.
+    await page.setViewportSize({ width: 360, height: 300 });
+    await inView(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  }, PHONE));
 });
 
 describe('the field on a narrow phone', () => {
