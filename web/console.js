@@ -6,8 +6,9 @@
 // line to the program with its line end and shows it in the transcript;
 // Ctrl-D, or the end-of-input button, hands over the line without a line
 // end, or on an empty line ends the input. Text that arrives with line
-// ends (a paste, dictation, a script) is taken line by line as if typed.
-// Lines finished before the program asks wait in order. The program
+// ends (a paste, dictation, a script, a keyboard's composition) is taken
+// line by line as if typed. Lines finished before the program asks wait in
+// order, and so does an end of input among them. The program
 // writes bytes with write() and waits for input with read(). Used by the
 // game's page and by the benchmark's floor page.
 (function (global) {
@@ -16,6 +17,9 @@
   // otherwise leave the page half a megabyte of text to lay out and scroll.
   const KEPT_CHARACTERS = 100000;
   const LINE_END = /\r\n|\r|\n/;
+  // In the input queue: the end of input, in its place among the lines,
+  // as a terminal keeps it. What follows it is for the next read.
+  const END = null;
   const encoder = new TextEncoder();
 
   function createConsole(form, { endButton, againButton, onRestart } = {}) {
@@ -26,9 +30,7 @@
 
     let decoder = new TextDecoder('utf-8');
     let kept = 0;          // characters in the transcript
-    let queued = [];       // finished input the program has not read yet
-    let queuedBytes = 0;
-    let endOfInput = false;
+    let queued = [];       // finished input the program has not read yet: bytes, or END
     let waiter = null;     // the program's pending read, if it waits
     let ended = false;     // the program has ended: Enter starts another
 
@@ -69,40 +71,53 @@
       follow();
     }
 
-    function hand(bytes) {
-      queued.push(bytes);
-      queuedBytes += bytes.length;
+    function hand(input) {
+      queued.push(input);
       serve();
     }
 
-    // Gives the waiting program what there is: all finished input up to
-    // the size it asked for, or the end of input.
+    // Gives the waiting program what there is: the finished input up to
+    // the size it asked for and the next end of input, or that end.
     function serve() {
-      if (!waiter || (queuedBytes === 0 && !endOfInput)) {
+      if (!waiter || queued.length === 0) {
         return;
       }
       const { size, resolve } = waiter;
       waiter = null;
-      if (queuedBytes === 0) {
-        endOfInput = false;  // as at a terminal, reading may go on after
+      if (queued[0] === END) {
+        queued.shift();  // as at a terminal, reading may go on after
         resolve(null);
         return;
       }
-      const out = new Uint8Array(Math.min(size, queuedBytes));
-      let filled = 0;
-      while (filled < out.length) {
-        const chunk = queued[0];
-        const take = Math.min(chunk.length, out.length - filled);
-        out.set(chunk.subarray(0, take), filled);
-        filled += take;
-        if (take === chunk.length) {
-          queued.shift();
+      const chunks = [];
+      let length = 0;
+      while (length < size && queued.length > 0 && queued[0] !== END) {
+        let chunk = queued[0];
+        if (chunk.length > size - length) {
+          queued[0] = chunk.subarray(size - length);
+          chunk = chunk.subarray(0, size - length);
         } else {
-          queued[0] = chunk.subarray(take);
+          queued.shift();
         }
+        chunks.push(chunk);
+        length += chunk.length;
       }
-      queuedBytes -= filled;
+      const out = new Uint8Array(length);
+      let at = 0;
+      for (const chunk of chunks) {
+        out.set(chunk, at);
+        at += chunk.length;
+      }
       resolve(out);
+    }
+
+    // A new run, at the player's word: what the field holds was typed for
+    // the run that ended.
+    function restart() {
+      field.value = '';
+      if (onRestart) {
+        onRestart();
+      }
     }
 
     // Finished lines, shown and handed over at once. Once the program has
@@ -110,9 +125,7 @@
     // counts.
     function enter(lines) {
       if (ended) {
-        if (onRestart) {
-          onRestart();
-        }
+        restart();
         return;
       }
       const text = lines.map((line) => `${line}\n`).join('');
@@ -130,17 +143,21 @@
         show(line);
         hand(encoder.encode(line));  // the line so far, no line end
       } else {
-        endOfInput = true;
-        serve();
+        hand(END);
       }
     }
 
-    // Text with line ends, put in at the field's cursor: each finished line
-    // goes on, and what follows the last line end stays in the field.
-    function take(text) {
-      const value = field.value;
+    // What the field holds and where its selection is.
+    function fieldNow() {
+      const { value } = field;
       const start = field.selectionStart ?? value.length;
-      const end = field.selectionEnd ?? start;
+      return { value, start, end: field.selectionEnd ?? start };
+    }
+
+    // Text with line ends, put in at the field's cursor (or in place of the
+    // selection of before): each finished line goes on, and what follows
+    // the last line end stays in the field.
+    function take(text, { value, start, end } = fieldNow()) {
       const after = value.slice(end);
       const lines = (value.slice(0, start) + text + after).split(LINE_END);
       const rest = lines.pop();
@@ -148,9 +165,6 @@
       const cursor = rest.length - Math.min(after.length, rest.length);
       field.setSelectionRange(cursor, cursor);
       if (lines.length > 0) {
-        if (ended) {
-          field.value = '';
-        }
         enter(lines);
       }
     }
@@ -187,10 +201,24 @@
         take(event.data);
       }
     });
-    // A tap on the transcript brings the keyboard back, unless it was to
+    // A composition's text cannot be cancelled, and the field has made its
+    // line ends spaces by the time it ends; the end says what was
+    // committed, which goes in as the field stood before it.
+    let beforeComposition = null;
+    field.addEventListener('compositionstart', () => {
+      beforeComposition = fieldNow();
+    });
+    field.addEventListener('compositionend', (event) => {
+      const before = beforeComposition;
+      beforeComposition = null;
+      if (before && typeof event.data === 'string' && LINE_END.test(event.data)) {
+        take(event.data, before);
+      }
+    });
+    // A tap on the console brings the keyboard back, unless it was to
     // select text there.
-    transcript.addEventListener('click', () => {
-      if (document.getSelection().isCollapsed) {
+    form.addEventListener('click', (event) => {
+      if (event.target !== field && document.getSelection().isCollapsed) {
         field.focus({ preventScroll: true });
       }
     });
@@ -205,8 +233,8 @@
     }
     if (againButton) {
       againButton.addEventListener('click', () => {
-        if (ended && onRestart) {
-          onRestart();
+        if (ended) {
+          restart();
         }
         field.focus({ preventScroll: true });
       });
@@ -237,8 +265,6 @@
       // A new program: nothing typed for the old one carries over.
       start() {
         queued = [];
-        queuedBytes = 0;
-        endOfInput = false;
         waiter = null;
         ended = false;
         decoder = new TextDecoder('utf-8');

@@ -32,10 +32,14 @@ after(async () => {
 });
 
 // A fresh page on the game; the test gets it, and afterwards it is checked
-// for requests to other origins and for errors in the console.
-async function withPage(test, device = DESKTOP, origin = server.origin) {
+// for requests to other origins and for errors in the console. prepare
+// runs before the page is opened.
+async function withPage(test, device = DESKTOP, origin = server.origin, prepare = null) {
   const { page, foreign, errors } = await openPage(browser, origin, device);
   try {
+    if (prepare) {
+      await prepare(page);
+    }
     await page.goto(`${origin}/`);
     await test(page);
     assert.deepEqual(foreign, [], 'requests to other origins');
@@ -52,9 +56,45 @@ const state = (page) => page.evaluate(() => ({
   runs: window.adivina.runs,
 }));
 
+// Holds the game's module back, as a slow network does, until the
+// returned function lets it through; resolves once the page has asked for
+// it and the field has the focus.
+async function holdModule(page) {
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let asked;
+  const requested = new Promise((resolve) => { asked = resolve; });
+  await page.route('**/adivina.wasm', async (route) => {
+    asked();
+    await held;
+    await route.continue();
+  });
+  return {
+    release,
+    async requested() {
+      await requested;
+      await page.waitForFunction(() => window.adivina !== undefined &&
+        document.activeElement === document.getElementById('line'));
+    },
+  };
+}
+
+// Runs test on a page whose module is held back: test(page, release).
+function whileLoading(test, device = DESKTOP) {
+  let hold;
+  return withPage(async (page) => {
+    await hold.requested();
+    assert.equal((await state(page)).output, '', 'the game has not started');
+    await test(page, hold.release);
+  }, device, server.origin, async (page) => {
+    hold = await holdModule(page);
+  });
+}
+
 const setups = [
   ['on a desktop, with key presses', DESKTOP, ways.keys, { tabs: false }],
   ['on a phone, as an on-screen keyboard types', PHONE, ways.text, { tabs: true }],
+  ['on a phone, composed', PHONE, ways.composition, { tabs: true }],
 ];
 
 for (const [label, device, way, kinds] of setups) {
@@ -69,6 +109,52 @@ for (const [label, device, way, kinds] of setups) {
     }
   });
 }
+
+// The ways a player types, on the device each belongs to.
+const typists = [
+  ['with key presses', DESKTOP, ways.keys],
+  ['as an on-screen keyboard types', PHONE, ways.text],
+  ['composed', PHONE, ways.composition],
+];
+
+describe('typing ahead, while the game loads', () => {
+  for (const [label, device, way] of typists) {
+    it(`keeps the lines, in order, typed ${label}`, TEST, () => whileLoading(async (page, release) => {
+      for (const line of ['500', '250', '42', 's', '468', 'n']) {
+        await way.type(page, line);
+        await way.enter(page);
+      }
+      // Shown as typed, as a terminal echoes them.
+      assert.deepEqual(await screenLines(page), ['500', '250', '42', 's', '468', 'n']);
+      release();
+      // Ended, or waiting for lines it did not get.
+      await gameWaits(page);
+      const { output, status } = await state(page);
+      assert.equal(output, opening + high + high + won + end + opening + won + end);
+      assert.equal(status, 0);
+    }, device));
+
+    // At a terminal the end of input typed ahead is read where it was
+    // typed: what follows it is for whatever reads next.
+    it(`takes the end of input in its place among the lines, typed ${label}`, TEST,
+      () => whileLoading(async (page, release) => {
+        await way.type(page, '1');
+        await way.enter(page);
+        await way.endInput(page);
+        await way.type(page, '2');
+        await way.enter(page);
+        release();
+        await gameWaits(page);
+        assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
+        // The line after it was for this run, which has ended: the next
+        // one starts afresh.
+        await way.enter(page);
+        assert.ok(await gameWaits(page));
+        assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
+        assert.equal(await page.inputValue('#line'), '');
+      }, device));
+  }
+});
 
 describe('typing', () => {
   it('shows the dialogue with what was typed, each line ended', TEST,
@@ -88,19 +174,6 @@ describe('typing', () => {
         '[Fin de la partida: estado de salida 0.]',
         '[Pulsa Intro para jugar otra vez.]',
       ]);
-    }));
-
-  it('keeps lines typed before the game asks for them, in order', TEST,
-    () => withPage(async (page) => {
-      await page.waitForFunction(() => window.adivina !== undefined);
-      for (const line of ['500', '250', '42', 's', '468', 'n']) {
-        await page.keyboard.type(line);
-        await page.keyboard.press('Enter');
-      }
-      await page.waitForFunction(() => window.adivina.ended);
-      const { output, status } = await state(page);
-      assert.equal(output, opening + high + high + won + end + opening + won + end);
-      assert.equal(status, 0);
     }));
 
   it('edits in the field: Backspace, the cursor keys, selection', TEST,
@@ -137,6 +210,11 @@ describe('typing', () => {
     await page.keyboard.press('ArrowLeft');
     await paste(page, '00\n4');  // the line 500, then 42 in the field
     assert.equal(await page.inputValue('#line'), '42');
+    // The cursor where the paste ended, before the 2.
+    assert.deepEqual(await page.evaluate(() => {
+      const field = document.getElementById('line');
+      return [field.selectionStart, field.selectionEnd];
+    }), [1, 1]);
     await page.keyboard.press('Enter');
     assert.ok(await gameWaits(page));
     assert.equal((await state(page)).output, opening + high + won);
@@ -178,6 +256,35 @@ describe('typing', () => {
       assert.equal((await state(page)).output, opening + won);
     }, PHONE));
 
+  // As some keyboards' suggestions and dictation commit text: the browser
+  // does not let the page cancel it, but says what it was.
+  it('takes composed text that holds line ends line by line, when it is committed', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.keyboard.type('25');
+      await page.keyboard.press('ArrowLeft');
+      const cdp = await page.context().newCDPSession(page);
+      for (const text of ['0', '0\n', '00\n4']) {
+        await cdp.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+      }
+      assert.equal((await state(page)).output, opening);
+      await cdp.send('Input.insertText', { text: '00\n4' });
+      // The line 200, then 45 in the field, the cursor before its 5.
+      assert.ok(await gameWaits(page));
+      assert.equal((await state(page)).output, opening + high);
+      assert.equal(await page.inputValue('#line'), '45');
+      assert.deepEqual(await page.evaluate(() => {
+        const field = document.getElementById('line');
+        return [field.selectionStart, field.selectionEnd];
+      }), [1, 1]);
+      assert.deepEqual((await screenLines(page)).slice(3), ['? 200', 'El valor es muy alto. Porfavor, intenta de nuevo..', '? 45']);
+      await page.keyboard.press('Delete');
+      await page.keyboard.type('2');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      assert.equal((await state(page)).output, opening + high + won);
+    }, PHONE));
+
   it('hands characters beyond ASCII to the game as UTF-8, unreadable there', TEST,
     () => withPage(async (page) => {
       await typeSession(page, 'ñandú\n42\nn\n');
@@ -209,15 +316,29 @@ describe('the end of input and of a run', () => {
     assert.deepEqual(await state(page), { output: opening + end, ended: true, status: 0, runs: 1 });
   }));
 
-  it('hands over a line without its line end with Ctrl-D, then ends', TEST,
-    () => withPage(async (page) => {
-      assert.ok(await gameWaits(page));
-      await page.keyboard.type('50');
-      await page.keyboard.press('Control+d');
-      await page.keyboard.press('Control+d');
-      await page.waitForFunction(() => window.adivina.ended);
-      assert.equal((await state(page)).output, opening + high + end);
-    }));
+  // As at a terminal: the line stays on the screen without a line end, and
+  // the game, which cannot tell whether the number goes on, waits.
+  const endings = [
+    ['with Ctrl-D', DESKTOP, ways.keys],
+    ['with the button on a phone, the keyboard staying up', PHONE, ways.composition],
+  ];
+  for (const [label, device, way] of endings) {
+    it(`hands over a line without its line end ${label}, then ends`, TEST,
+      () => withPage(async (page) => {
+        assert.ok(await gameWaits(page));
+        await way.type(page, '50');
+        await way.endInput(page);
+        assert.ok(await gameWaits(page));
+        assert.equal(await page.inputValue('#line'), '');
+        assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+        assert.equal((await screenLines(page)).at(-1), '? 50');
+        await way.endInput(page);
+        await page.waitForFunction(() => window.adivina.ended);
+        assert.deepEqual(await state(page), { output: opening + high + end, ended: true, status: 0, runs: 1 });
+        assert.deepEqual((await screenLines(page)).slice(3, 6),
+          ['? 50El valor es muy alto. Porfavor, intenta de nuevo..', '? ', '[Fin de la partida: estado de salida 0.]']);
+      }, device));
+  }
 
   it('ends the input with the button on a phone, at the replay question', TEST,
     () => withPage(async (page) => {
@@ -245,6 +366,32 @@ describe('the end of input and of a run', () => {
     assert.ok(await page.locator('#again').isHidden());
     assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
   }, PHONE));
+});
+
+describe('what is left in the field when a run ends', () => {
+  // Enter, and the button, start the next run on a desktop and on a phone;
+  // the text was for the run that ended.
+  const restarts = [
+    ['with Enter', DESKTOP, ways.keys, (page) => page.keyboard.press('Enter')],
+    ['with the button', DESKTOP, ways.keys, (page) => page.locator('#again').click()],
+    ['with the button on a phone', PHONE, ways.text, (page) => page.locator('#again').tap()],
+  ];
+  for (const [label, device, way, restart] of restarts) {
+    it(`is dropped when the next run starts ${label}`, TEST, () => withPage(async (page) => {
+      await typeSession(page, '42\nn\n', way);
+      await way.type(page, '500');
+      assert.equal(await page.inputValue('#line'), '500');
+      await restart(page);
+      assert.ok(await gameWaits(page));
+      assert.equal(await page.inputValue('#line'), '');
+      assert.equal((await screenLines(page)).at(-1), '? ');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+      await way.type(page, '42');
+      await way.enter(page);
+      assert.ok(await gameWaits(page));
+      assert.deepEqual(await state(page), { output: opening + won, ended: false, status: null, runs: 2 });
+    }, device));
+  }
 });
 
 describe('the page', () => {
@@ -304,6 +451,131 @@ describe('the page', () => {
       });
       assert.match(selected, /^Yo he pensado/);
     }, PHONE));
+});
+
+describe('a selection in the transcript', () => {
+  const focused = (page) => page.evaluate(() => document.activeElement.id);
+  const selected = (page) => page.evaluate(() => document.getSelection().toString());
+
+  it('stays when the mouse ends it, and the next click there brings the field back', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.keyboard.type('500');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      const box = await page.locator('#transcript').boundingBox();
+      await page.mouse.move(box.x + 1, box.y + 5);
+      await page.mouse.down();
+      await page.mouse.move(box.x + 200, box.y + 5, { steps: 4 });
+      await page.mouse.up();
+      assert.match(await selected(page), /^Yo he pensado/);
+      assert.notEqual(await focused(page), 'line');
+      // Copied, the player clicks in the transcript and types on.
+      await page.mouse.click(box.x + 40, box.y + 25);
+      assert.equal(await selected(page), '');
+      assert.equal(await focused(page), 'line');
+      await page.keyboard.type('42');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      assert.equal((await state(page)).output, opening + high + won);
+    }));
+
+  it('stays when made with a double click', TEST, () => withPage(async (page) => {
+    assert.ok(await gameWaits(page));
+    await page.locator('#transcript').dblclick({ position: { x: 5, y: 5 } });
+    assert.equal(await selected(page), 'Yo');
+    await page.locator('#transcript').click({ position: { x: 40, y: 25 } });
+    assert.equal(await focused(page), 'line');
+  }));
+});
+
+describe('the scroll position', () => {
+  // Where the field is in the visual viewport (what is on the screen,
+  // above a phone's keyboard), and how far the page is scrolled.
+  const view = (page) => page.evaluate(() => {
+    const box = document.getElementById('line').getBoundingClientRect();
+    const screen = window.visualViewport;
+    return {
+      scrolled: window.scrollY,
+      inView: box.top >= screen.offsetTop - 1 && box.bottom <= screen.offsetTop + screen.height + 1,
+    };
+  });
+  const inView = (page) => page.waitForFunction(() => {
+    const box = document.getElementById('line').getBoundingClientRect();
+    const screen = window.visualViewport;
+    return box.top >= screen.offsetTop - 1 && box.bottom <= screen.offsetTop + screen.height + 1;
+  });
+
+  for (const [label, device] of [['on a desktop', DESKTOP], ['on a phone', PHONE]]) {
+    it(`starts at the page's top, the field in view, ${label}`, TEST, () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.deepEqual(await view(page), { scrolled: 0, inView: true });
+    }, device));
+  }
+
+  it('comes back to the field when the game writes, after the player has scrolled up', TEST,
+    () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await paste(page, '1\n'.repeat(40));
+      await page.waitForFunction(() => window.adivina.output.split('? ').length === 42 && window.adivina.waiting);
+      await inView(page);
+      await page.evaluate(() => window.scrollTo(0, 0));
+      assert.equal((await view(page)).inView, false);
+      await ways.text.type(page, '500');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      await inView(page);
+    }, PHONE));
+
+  it('keeps the field in view when a phone\'s keyboard comes up', TEST, () => withPage(async (page) => {
+    assert.ok(await gameWaits(page));
+    await paste(page, '1\n'.repeat(20));
+    await page.waitForFunction(() => window.adivina.output.split('? ').length === 22 && window.adivina.waiting);
+    await inView(page);
+    // The keyboard takes the screen's lower half.
+    await page.setViewportSize({ width: 360, height: 300 });
+    await inView(page);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
+  }, PHONE));
+});
+
+describe('the field on a narrow phone', () => {
+  // Where the prompt's last line ends and where the field is, in the
+  // page's pixels, and how many lines the prompt takes.
+  const layout = (page) => page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.getElementById('pending'));
+    const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
+    const last = rects[rects.length - 1];
+    const field = document.getElementById('line').getBoundingClientRect();
+    return {
+      lines: new Set(rects.map((rect) => Math.round(rect.top))).size,
+      prompt: { right: last.right, top: last.top, bottom: last.bottom },
+      field: { left: field.left, right: field.right, middle: (field.top + field.bottom) / 2 },
+      width: document.documentElement.clientWidth,
+    };
+  });
+
+  // The replay question's lines at each width: 32 characters, with the
+  // field's first one after them.
+  for (const [width, questionLines] of [[320, 2], [360, 1]]) {
+    it(`follows the last line of the replay question, ${width} px wide`, TEST,
+      () => withPage(async (page) => {
+        assert.ok(await gameWaits(page));
+        await ways.text.type(page, '42');
+        await ways.text.enter(page);
+        assert.ok(await gameWaits(page));
+        await ways.text.type(page, 's');
+        assert.equal((await state(page)).output, opening + won);
+        const { lines, prompt, field, width: shown } = await layout(page);
+        assert.equal(lines, questionLines, `the question's lines at ${shown} px`);
+        assert.ok(field.middle > prompt.top && field.middle < prompt.bottom,
+          `the field (middle at ${field.middle}) is not on the prompt's last line (${prompt.top} to ${prompt.bottom})`);
+        assert.ok(field.left >= prompt.right - 1, `the field starts at ${field.left}, before the prompt's end at ${prompt.right}`);
+        assert.ok(field.right <= shown, `the field ends at ${field.right}, past the page's ${shown} px`);
+      }, { ...PHONE, viewport: { width, height: 640 } }));
+  }
 });
 
 describe('loading', () => {

@@ -13,7 +13,10 @@ async function main() {
   const server = await serve(PAGE);
   const browser = await launch();
   try {
-    const { page, foreign, errors } = await openPage(browser, server.origin, { width: 760, height: 440 });
+    // Dark, as the picture has always been; the page follows the system's
+    // scheme, and Playwright's is light.
+    const { page, foreign, errors } = await openPage(browser, server.origin,
+      { viewport: { width: 760, height: 440 }, colorScheme: 'dark' });
     await page.goto(`${server.origin}/`);
     await typeSession(page, '500\n250\n42\nn\n');
     // Drawn at the next frame.

@@ -30,7 +30,21 @@ function inputLines(input) {
 // keys: key presses, Enter, and Ctrl-D;
 // text: text-input events as an on-screen keyboard sends them (CDP's
 //   Input.insertText), the Enter key, and the page's end-of-input button
-//   (a phone has no Ctrl key).
+//   (a phone has no Ctrl key);
+// composition: as a keyboard that composes words does, the line growing
+//   a character at a time until it is committed (CDP's
+//   Input.imeSetComposition), then the Enter key and the button.
+async function insertText(page, text, composing) {
+  if (text !== '') {
+    const cdp = await page.context().newCDPSession(page);
+    for (let i = 1; composing && i <= text.length; i += 1) {
+      await cdp.send('Input.imeSetComposition', { text: text.slice(0, i), selectionStart: i, selectionEnd: i });
+    }
+    await cdp.send('Input.insertText', { text });
+    await cdp.detach();
+  }
+}
+
 const ways = {
   keys: {
     async type(page, text) {
@@ -44,18 +58,21 @@ const ways = {
     },
   },
   text: {
-    async type(page, text) {
-      if (text !== '') {
-        const cdp = await page.context().newCDPSession(page);
-        await cdp.send('Input.insertText', { text });
-        await cdp.detach();
-      }
-    },
+    type: (page, text) => insertText(page, text, false),
     async enter(page) {
       await page.keyboard.press('Enter');
     },
     async endInput(page) {
       await page.locator('#end-input').click();
+    },
+  },
+  composition: {
+    type: (page, text) => insertText(page, text, true),
+    async enter(page) {
+      await page.keyboard.press('Enter');
+    },
+    async endInput(page) {
+      await page.locator('#end-input').tap();
     },
   },
 };
