@@ -22,9 +22,12 @@ const { readDialogueTable } = require('./tests/dialogue_table.js');
 // Generous for a busy machine: the whole table takes well under a second.
 const DEADLINE_MS = 60000;
 
+// The names as the link reads them: it takes a . for a space, a # for an
+// & and a ? for a comma in every name of the list.
 function readList(file) {
   return fs.readFileSync(file, 'utf8').split('\n').map((line) => line.trim())
-    .filter((line) => line !== '' && !line.startsWith('#'));
+    .filter((line) => line !== '' && !line.startsWith('#'))
+    .map((name) => name.replace(/\./g, ' ').replace(/#/g, '&').replace(/\?/g, ','));
 }
 
 // Function index to name. The map escapes some characters as \XX.
