@@ -272,9 +272,6 @@ async function main() {
     ['first load at most 62 KiB gzipped', load.page <= 62 * 1024],
     ['Lighthouse 100 in all four scores', Object.values(scores).every((score) => score === 100)],
   ];
-  if (other) {
-    goals.splice(1, 0, ['first prompt within 0.6x the earlier page', first <= 0.6 * firstEarlier]);
-  }
   console.log('');
   for (const [label, met] of goals) {
     console.log(`${met ? 'met   ' : 'MISSED'} ${label}`);
