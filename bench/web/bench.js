@@ -113,8 +113,10 @@ async function peakMemory(origin, folder) {
       document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',
         { clipboardData: transfer, bubbles: true, cancelable: true }));
     }, GUESSES);
+    // Both pages write three lines before the first prompt, then a line
+    // for each guess.
     await page.waitForFunction((count) => window.adivina.waiting &&
-      window.adivina.output.split('\n').length > count, GUESSES, { timeout: 60000 });
+      window.adivina.output.split('\n').length > count + 3, GUESSES, { timeout: 60000 });
     const cdp = await browser.newBrowserCDPSession();
     const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
     let peak = 0;
