@@ -3,10 +3,11 @@
 // Measures the game's page against the floor page (the same console with
 // no game) in headless Chromium, side by side in one run: the time from
 // navigation to the first prompt on screen, and the time from a paste of
-// 10,000 guesses to the last hint on screen; and the bytes the page
-// transfers, gzip-compressed. Medians of several runs, alternating pages.
-// Then Lighthouse's default mobile audit of the page, served with gzip as
-// a real host serves it.
+// 10,000 guesses to the last hint on screen, beside the size of the game's
+// module and of each page's first load, gzip-compressed; then each page's
+// peak memory, in a browser of its own. Medians of several runs,
+// alternating pages. Then Lighthouse's default mobile audit of the page,
+// served with gzip as a real host serves it.
 //
 // Usage: node bench/web/bench.js [--runs N] [--compare FOLDER]
 // (after cmake --workflow --preset web). --compare measures the first
@@ -22,7 +23,7 @@ const option = (name) => {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : undefined;
 };
-const RUNS = Number(option('--runs') || 7);
+const RUNS = Number(option('--runs') || 9);
 const COMPARE = option('--compare');
 
 const median = (values) => {
@@ -85,6 +86,52 @@ async function visit(browser, origin, folder, { paste: measurePaste }) {
   return { firstPrompt, paste, fetched: [...fetched] };
 }
 
+// Sizes of the files of a build folder, raw and gzip-compressed (each on
+// its own, as a host sends them), by name.
+function sizes(folder) {
+  const result = {};
+  for (const name of fs.readdirSync(folder).sort()) {
+    const body = fs.readFileSync(path.join(folder, name));
+    result[name] = { bytes: body.length, gzip: zlib.gzipSync(body, { level: 9 }).length };
+  }
+  return result;
+}
+
+// A page's peak memory: the largest peak resident size of the browser's
+// renderer processes (Linux's VmHWM) once the page has taken a paste of
+// 10,000 guesses, in a fresh browser so that no other page's process
+// counts. In KiB.
+async function peakMemory(origin, folder) {
+  const browser = await launch();
+  try {
+    const { page } = await openPage(browser, origin);
+    await page.goto(`${origin}/${folder}/`);
+    await page.waitForFunction(() => window.adivina && window.adivina.waiting, null, { timeout: 20000 });
+    await page.evaluate((count) => {
+      const transfer = new DataTransfer();
+      transfer.setData('text/plain', '1\n'.repeat(count));
+      document.getElementById('line').dispatchEvent(new ClipboardEvent('paste',
+        { clipboardData: transfer, bubbles: true, cancelable: true }));
+    }, GUESSES);
+    // Both pages write three lines before the first prompt, then a line
+    // for each guess.
+    await page.waitForFunction((count) => window.adivina.waiting &&
+      window.adivina.output.split('\n').length > count + 3, GUESSES, { timeout: 60000 });
+    const cdp = await browser.newBrowserCDPSession();
+    const { processInfo } = await cdp.send('SystemInfo.getProcessInfo');
+    let peak = 0;
+    for (const { type, id } of processInfo) {
+      if (type === 'renderer') {
+        const status = fs.readFileSync(`/proc/${id}/status`, 'utf8');
+        peak = Math.max(peak, Number(/^VmHWM:\s*(\d+)/m.exec(status)[1]));
+      }
+    }
+    return peak;
+  } finally {
+    await browser.close();
+  }
+}
+
 // Lighthouse's default run (a phone on a slow network, simulated) in
 // Debian's Chromium; resolves to the four category scores, out of 100.
 async function audit(url) {
@@ -138,6 +185,11 @@ async function main() {
         results[folder][i].paste = paste;
       }
     }
+    for (let i = 0; i < RUNS; i += 1) {
+      for (const folder of folders) {
+        results[folder][i].memory = await peakMemory(server.origin, folder);
+      }
+    }
   } finally {
     await browser.close();
     await server.close();
@@ -146,46 +198,59 @@ async function main() {
     }
   }
 
-  const row = (label, folder) => {
-    const r = results[folder];
-    return `${label.padEnd(34)} ${median(r.map((x) => x.firstPrompt)).toFixed(1).padStart(10)} ` +
-      `${median(r.map((x) => x.paste)).toFixed(1).padStart(12)}`;
+  // Beside the timings: the module, and what each page's first visit
+  // fetched (the icon the browser may fetch later is counted too).
+  const page = sizes(path.join(BUILD, 'page'));
+  const floor = sizes(path.join(BUILD, 'floor'));
+  const firstLoad = (folder, files) => {
+    const fetched = new Set(results[folder][0].fetched.map((p) => (p.endsWith('/') ? 'index.html' : path.basename(p))));
+    return Object.entries(files).filter(([name]) => fetched.has(name) || name === 'icon.svg')
+      .reduce((sum, [, size]) => sum + size.gzip, 0);
   };
-  console.log(`${'page'.padEnd(34)} ${'first ? ms'.padStart(10)} ${'paste ms'.padStart(12)}`);
-  console.log(row('game (WebAssembly)', 'page'));
-  console.log(row('floor (console, no game)', 'floor'));
+  const load = { page: firstLoad('page', page), floor: firstLoad('floor', floor) };
+  const module = page['adivina.wasm'];
+  const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
+  const row = (label, folder, cells) => {
+    const r = results[folder];
+    return `${label.padEnd(26)} ${median(r.map((x) => x.firstPrompt)).toFixed(1).padStart(10)} ` +
+      `${median(r.map((x) => x.paste)).toFixed(1).padStart(10)} ` +
+      `${median(r.map((x) => x.memory)).toLocaleString('en').padStart(10)} ${cells}`;
+  };
+  console.log(`${'page'.padEnd(26)} ${'first ? ms'.padStart(10)} ${'paste ms'.padStart(10)} ` +
+    `${'peak KiB'.padStart(10)} ${'module bytes, gzip'.padStart(22)} ${'first load gzip'.padStart(18)}`);
+  console.log(row('game (WebAssembly)', 'page',
+    `${`${module.bytes.toLocaleString('en')}, ${kib(module.gzip)}`.padStart(22)} ${kib(load.page).padStart(18)}`));
+  console.log(row('floor (console, no game)', 'floor', `${'-'.padStart(22)} ${kib(load.floor).padStart(18)}`));
   const first = median(results.page.map((x) => x.firstPrompt));
   const firstFloor = median(results.floor.map((x) => x.firstPrompt));
   const paste = median(results.page.map((x) => x.paste));
   const pasteFloor = median(results.floor.map((x) => x.paste));
-  console.log(`${'ratio'.padEnd(34)} ${(first / firstFloor).toFixed(2).padStart(9)}x ` +
-    `${(paste / pasteFloor).toFixed(2).padStart(11)}x`);
+  const memory = median(results.page.map((x) => x.memory));
+  const memoryFloor = median(results.floor.map((x) => x.memory));
+  console.log(`${'ratio'.padEnd(26)} ${(first / firstFloor).toFixed(2).padStart(9)}x ` +
+    `${(paste / pasteFloor).toFixed(2).padStart(9)}x ${(memory / memoryFloor).toFixed(2).padStart(9)}x`);
   const firstEarlier = other ? median(results.earlier.map((x) => x.firstPrompt)) : null;
   if (other) {
-    console.log(`${`earlier page (${path.basename(path.resolve(COMPARE))})`.padEnd(34)} ` +
+    console.log(`${`earlier page (${path.basename(path.resolve(COMPARE))})`.padEnd(26)} ` +
       `${firstEarlier.toFixed(1).padStart(10)}`);
-    console.log(`${'game / earlier page'.padEnd(34)} ${(first / firstEarlier).toFixed(2).padStart(9)}x`);
+    console.log(`${'game / earlier page'.padEnd(26)} ${(first / firstEarlier).toFixed(2).padStart(9)}x`);
   }
 
-  // What the game's page transfers: every file of its folder (it fetched
-  // these), each gzip-compressed on its own.
+  // Every file of the game's page, each gzip-compressed on its own.
   const fetched = new Set(results.page[0].fetched.map((p) => (p.endsWith('/') ? 'index.html' : path.basename(p))));
-  const files = fs.readdirSync(path.join(BUILD, 'page')).sort();
-  const unfetched = files.filter((name) => !fetched.has(name) && name !== 'icon.svg');
+  const unfetched = Object.keys(page).filter((name) => !fetched.has(name) && name !== 'icon.svg');
   if (unfetched.length > 0) {
     console.log(`(not fetched on load: ${unfetched.join(', ')})`);
   }
-  console.log(`\n${'file'.padEnd(16)} ${'bytes'.padStart(10)} ${'gzip'.padStart(10)}`);
+  console.log(`\n${'file'.padEnd(20)} ${'bytes'.padStart(10)} ${'gzip'.padStart(10)}`);
   let total = 0;
-  for (const name of files) {
-    const body = fs.readFileSync(path.join(BUILD, 'page', name));
-    const packed = zlib.gzipSync(body, { level: 9 }).length;
-    total += packed;
-    console.log(`${name.padEnd(16)} ${body.length.toLocaleString('en').padStart(10)} ` +
-      `${packed.toLocaleString('en').padStart(10)}`);
+  for (const [name, size] of Object.entries(page)) {
+    total += size.gzip;
+    console.log(`${name.padEnd(20)} ${size.bytes.toLocaleString('en').padStart(10)} ` +
+      `${size.gzip.toLocaleString('en').padStart(10)}`);
   }
-  console.log(`${'total'.padEnd(16)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
-    ` (${(total / 1024).toFixed(1)} KiB)`);
+  console.log(`${'total'.padEnd(20)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
+    ` (${kib(total)}; first load ${load.page.toLocaleString('en')}, ${kib(load.page)})`);
 
   const gzipped = await serve(path.join(BUILD, 'page'), { gzip: true });
   let lighthouse;
@@ -203,16 +268,12 @@ async function main() {
   }
 
   const goals = [
-    ['first prompt within 1.3x the floor page', first <= 1.3 * firstFloor],
-    ['10,000 pasted guesses within 1.5x the floor page', paste <= 1.5 * pasteFloor],
-    ['everything transferred under 100 KiB gzipped', total < 100 * 1024],
-    ['Lighthouse performance at least 95', scores.performance >= 95],
-    ['Lighthouse accessibility, best practices and SEO 100',
-      scores.accessibility === 100 && scores['best-practices'] === 100 && scores.seo === 100],
+    ['first prompt within 1.10x the floor page', first <= 1.1 * firstFloor],
+    ['10,000 pasted guesses within 0.5x the floor page', paste <= 0.5 * pasteFloor],
+    ['module at most 45 KiB gzipped', module.gzip <= 45 * 1024],
+    ['first load at most 62 KiB gzipped', load.page <= 62 * 1024],
+    ['Lighthouse 100 in all four scores', Object.values(scores).every((score) => score === 100)],
   ];
-  if (other) {
-    goals.splice(1, 0, ['first prompt within 0.6x the earlier page', first <= 0.6 * firstEarlier]);
-  }
   console.log('');
   for (const [label, met] of goals) {
     console.log(`${met ? 'met   ' : 'MISSED'} ${label}`);
