@@ -1,11 +1,18 @@
 'use strict';
 
-// Runs as soon as it arrives, before the page has been read to its end:
+// Runs as soon as it arrives, while the page is still being read:
 // the game's module, which the page's head has the browser fetch at once,
 // is compiled while the other scripts load and run; page.js takes it for
 // its runs, and after a failure asks for it again. A failure says, in the
 // player's words, what really happened.
 (function () {
+  // The head loads this without holding up the parser, so page.js may
+  // have asked for it again before it arrived: the first copy to run
+  // serves them both.
+  if (window.adivinaLoad) {
+    return;
+  }
+
   function failure(reason) {
     const error = new Error(reason);
     error.name = 'AdivinaLoadError';
@@ -64,7 +71,7 @@
   // Without console.js or page.js, nothing else can tell the player that
   // the game will not load: this does, as page.js would, and Enter or the
   // button loads the page again.
-  document.addEventListener('DOMContentLoaded', () => {
+  function checkPage() {
     if (window.adivina) {
       return;
     }
@@ -85,7 +92,16 @@
     document.getElementById('console').addEventListener('submit', reload);
     again.addEventListener('click', reload);
     document.getElementById('line').focus();
-  });
+  }
+  // Once the deferred scripts have run: DOMContentLoaded comes after them,
+  // but this may run after it, so past the parse it waits for the load.
+  if (document.readyState === 'loading') {
+    document.addEventListener('DOMContentLoaded', checkPage);
+  } else if (document.readyState === 'interactive') {
+    window.addEventListener('load', checkPage);
+  } else {
+    checkPage();
+  }
 
   // Keeps the page's files, so that the game loads and plays offline after
   // one visit. Only over http(s), and where the browser allows it.
