@@ -46,8 +46,8 @@
   }
 
   // Resolves to what one of the page's scripts defines (a function of
-  // window), running the script again if it has not run: the head's
-  // scripts load on their own, and may have failed before this one runs.
+  // window), running the script again if it has not run: it may have
+  // failed to load before this one runs.
   function script(name, defines) {
     if (typeof window[defines] === 'function') {
       return Promise.resolve(window[defines]);
@@ -71,13 +71,14 @@
     });
   }
 
-  // The compiled module, which each run instantiates afresh. start.js
-  // compiles it as early as it can; a failure is not kept, so that the
-  // next run asks the host again.
+  // The compiled module, which each run instantiates afresh. The page's
+  // head compiles it as early as it can (start.js, which the build puts
+  // there); a failure is not kept, so that the next run asks the host
+  // again.
   let module = null;
   function compiledGame() {
     if (!module) {
-      module = script('start.js', 'adivinaLoad').then((load) => load());
+      module = Promise.resolve().then(() => window.adivinaLoad());
       module.catch(() => {
         module = null;
       });

@@ -1,18 +1,11 @@
 'use strict';
 
-// Runs as soon as it arrives, while the page is still being read:
-// the game's module, which the page's head has the browser fetch at once,
-// is compiled while the other scripts load and run; page.js takes it for
-// its runs, and after a failure asks for it again. A failure says, in the
-// player's words, what really happened.
+// The page's build puts this in the page's head, ahead of everything the
+// head loads, so that it runs as the page is read: the game's module is
+// fetched and compiled while the other scripts and the style sheet load
+// and run; page.js takes it for its runs, and after a failure asks for it
+// again. A failure says, in the player's words, what really happened.
 (function () {
-  // The head loads this without holding up the parser, so page.js may
-  // have asked for it again before it arrived: the first copy to run
-  // serves them both.
-  if (window.adivinaLoad) {
-    return;
-  }
-
   function failure(reason) {
     const error = new Error(reason);
     error.name = 'AdivinaLoadError';
@@ -93,19 +86,16 @@
     again.addEventListener('click', reload);
     document.getElementById('line').focus();
   }
-  // Once the deferred scripts have run: DOMContentLoaded comes after them,
-  // but this may run after it, so past the parse it waits for the load.
-  if (document.readyState === 'loading') {
-    document.addEventListener('DOMContentLoaded', checkPage);
-  } else if (document.readyState === 'interactive') {
-    window.addEventListener('load', checkPage);
-  } else {
-    checkPage();
-  }
+  // Once the deferred scripts have run: DOMContentLoaded comes after them.
+  document.addEventListener('DOMContentLoaded', checkPage);
 
   // Keeps the page's files, so that the game loads and plays offline after
-  // one visit. Only over http(s), and where the browser allows it.
+  // one visit. Only over http(s), and where the browser allows it; once the
+  // page has loaded, so that the worker's own fetches of the files do not
+  // compete with the page's.
   if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
-    navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    window.addEventListener('load', () => {
+      navigator.serviceWorker.register('service-worker.js').catch(() => {});
+    });
   }
 })();

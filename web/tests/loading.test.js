@@ -87,8 +87,6 @@ async function cannotStart(page, runs, message) {
 
 describe('a page that cannot load', () => {
   const failures = [
-    ['start.js is missing', 'start.js', 404, 'el servidor respondió 404 al pedir start.js'],
-    ['the connection drops on start.js', 'start.js', 'drop', 'no hay conexión con el servidor'],
     ['adivina.js is missing', 'adivina.js', 404, 'el servidor respondió 404 al pedir adivina.js'],
     ['the module is refused for a while', 'adivina.wasm', 503,
       'el servidor respondió 503 al pedir adivina.wasm'],

@@ -426,8 +426,10 @@ describe('the page', () => {
       assert.equal(facts.lang, 'es');
       assert.match(facts.title, /adivina el número/);
       assert.match(facts.description, /número del 1 al 1000/);
-      assert.doesNotMatch(facts.policy, /unsafe-inline/);
-      assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval';/);
+      assert.doesNotMatch(facts.policy, /unsafe-inline|'unsafe-eval'/);
+      // The page's files, WebAssembly, and the one script in the head, by
+      // its hash.
+      assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/]{43}=';/);
       assert.match(facts.policy, /style-src 'self';/);
       assert.ok(facts.focused, 'the field has the focus');
       assert.ok(facts.fieldSize >= 16, `the field's font is ${facts.fieldSize} px`);
