@@ -113,9 +113,9 @@
   function play(createAdivina, compiled) {
     // The game's bytes as state.output keeps them, a character each. The
     // browser's windows-1252 decoder does that many times faster than
-    // String.fromCharCode over a long paste's output, and differs from it
-    // only in some of the bytes 0x80 to 0x9F (none in the game's texts),
-    // which a chunk holding one of them takes the slow way for.
+    // String.fromCharCode over a long paste's output; it reads some bytes
+    // from 0x80 to 0x9F otherwise (none is in the game's texts), so a
+    // chunk holding one is built the slow way.
     const windows1252 = new TextDecoder('windows-1252');
     function asCharacters(bytes) {
       const text = windows1252.decode(bytes);
