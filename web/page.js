@@ -112,6 +112,23 @@
 
   // A run of the game; resolves to its exit status.
   function play(createAdivina, compiled) {
+    // The game's bytes as state.output keeps them, a character each. The
+    // browser's windows-1252 decoder does that many times faster than
+    // String.fromCharCode over a long paste's output; it reads some bytes
+    // from 0x80 to 0x9F otherwise (none is in the game's texts), so a
+    // chunk holding one is built the slow way.
+    const windows1252 = new TextDecoder('windows-1252');
+    function asCharacters(bytes) {
+      const text = windows1252.decode(bytes);
+      if (!/[^\0-\xff]/.test(text)) {
+        return text;
+      }
+      let characters = '';
+      for (let i = 0; i < bytes.length; i += 8192) {
+        characters += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      }
+      return characters;
+    }
     return createAdivina({
       instantiateWasm(imports, receive) {
         WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance),
@@ -123,12 +140,11 @@
       print: () => {},
       printErr: () => {},
       // Each chunk the game flushes, in one call: it has flushed because it
-      // is about to wait, or at a line end, or at its exit.
+      // is about to wait, or at a line end, or at its exit. Read in place,
+      // not copied: the console is done with it before the game runs on.
       adivinaWrite(pointer, size) {
-        const bytes = this.HEAPU8.slice(pointer, pointer + size);
-        for (let i = 0; i < bytes.length; i += 8192) {
-          state.output += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-        }
+        const bytes = this.HEAPU8.subarray(pointer, pointer + size);
+        state.output += asCharacters(bytes);
         term.write(bytes);
       },
       adivinaRead(pointer, size) {

@@ -306,6 +306,28 @@ describe('typing', () => {
     });
     assert.equal(shown, 'añ\n');
   }));
+
+  // The game writes only ASCII, so a stand-in writes the rest: every byte
+  // value in one chunk, and the bytes beyond ASCII on their own.
+  it('keeps every byte written in window.adivina.output, a character each', TEST, () => {
+    const chunks = [[...Array(256).keys()], [0x41, 0xa0, 0xe9, 0xff, 0x0a]];
+    const standIn = `window.createAdivina = (game) => Promise.resolve({
+      ccall() {
+        for (const chunk of ${JSON.stringify(chunks)}) {
+          game.HEAPU8 = Uint8Array.from(chunk);
+          game.adivinaWrite(0, chunk.length);
+        }
+        return Promise.resolve(0);
+      },
+    });`;
+    return withPage(async (page) => {
+      await page.waitForFunction(() => window.adivina.ended);
+      assert.deepEqual(await state(page), {
+        output: String.fromCharCode(...chunks.flat()), ended: true, status: 0, runs: 1,
+      });
+    }, DESKTOP, server.origin, (page) => page.route('**/adivina.js',
+      (route) => route.fulfill({ contentType: 'text/javascript', body: standIn })));
+  });
 });
 
 describe('the end of input and of a run', () => {
