@@ -1,11 +1,11 @@
 'use strict';
 
-// A build step: puts a script into the page's HTML in place of the tag
-// that loads it, and lets it through the page's Content-Security-Policy
-// by its SHA-256, so that it runs as the head is read, with no request of
-// its own to wait for. The script's file goes.
+// A build step: puts scripts into the page's HTML, each in place of the
+// tag that loads it, and lets each through the page's
+// Content-Security-Policy by its SHA-256, so that they run as the page is
+// read, with no request of their own to wait for. The scripts' files go.
 //
-// Usage: node web/inline_script.js PAGE.html SCRIPT.js
+// Usage: node web/inline_script.js PAGE.html SCRIPT.js...
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -41,15 +41,19 @@ function inline(html, name, source) {
 }
 
 if (require.main === module) {
-  const [page, scriptFile] = process.argv.slice(2);
-  if (!page || !scriptFile) {
-    fail('usage: node inline_script.js PAGE.html SCRIPT.js');
+  const [page, ...scripts] = process.argv.slice(2);
+  if (!page || scripts.length === 0) {
+    fail('usage: node inline_script.js PAGE.html SCRIPT.js...');
   }
   try {
-    const html = inline(fs.readFileSync(page, 'utf8'), path.basename(scriptFile),
-      fs.readFileSync(scriptFile, 'utf8'));
+    let html = fs.readFileSync(page, 'utf8');
+    for (const file of scripts) {
+      html = inline(html, path.basename(file), fs.readFileSync(file, 'utf8'));
+    }
     fs.writeFileSync(page, html);
-    fs.rmSync(scriptFile);
+    for (const file of scripts) {
+      fs.rmSync(file);
+    }
   } catch (error) {
     fail(`${page}: ${error.message}`);
   }

@@ -11,11 +11,6 @@
     status: null,  // the exit status, once ended
     runs: 0,
   };
-  // Without its console (console.js did not load) the page has nothing to
-  // run the game in; start.js tells the player.
-  if (!window.AdivinaConsole) {
-    return;
-  }
   window.adivina = state;
 
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
@@ -31,44 +26,6 @@
     const error = new Error(reason);
     error.name = 'AdivinaLoadError';
     return error;
-  }
-
-  // Why one of the page's files did not load: asks the host for it again.
-  async function whyNot(name) {
-    try {
-      const response = await fetch(name, { cache: 'no-store' });
-      return failure(response.ok
-        ? `no se pudo cargar ${name}`
-        : `el servidor respondió ${response.status} al pedir ${name}`);
-    } catch (error) {
-      return failure('no hay conexión con el servidor');
-    }
-  }
-
-  // Resolves to what one of the page's scripts defines (a function of
-  // window), running the script again if it has not run: it may have
-  // failed to load before this one runs.
-  function script(name, defines) {
-    if (typeof window[defines] === 'function') {
-      return Promise.resolve(window[defines]);
-    }
-    return new Promise((resolve, reject) => {
-      const element = document.createElement('script');
-      element.src = name;
-      element.addEventListener('load', () => {
-        element.remove();
-        if (typeof window[defines] === 'function') {
-          resolve(window[defines]);
-        } else {
-          reject(failure(`el servidor mandó otro archivo en lugar de ${name}`));
-        }
-      });
-      element.addEventListener('error', () => {
-        element.remove();
-        whyNot(name).then(reject);
-      });
-      document.head.append(element);
-    });
   }
 
   // The compiled module, which each run instantiates afresh. The page's
@@ -105,8 +62,7 @@
     state.status = null;
     state.runs += 1;
     term.start();
-    Promise.all([script('adivina.js', 'createAdivina'), compiledGame()])
-      .then(([createAdivina, compiled]) => play(createAdivina, compiled))
+    compiledGame().then((compiled) => play(window.createAdivina, compiled))
       .then(ended, cannotStart);
   }
 

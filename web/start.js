@@ -2,9 +2,10 @@
 
 // The page's build puts this in the page's head, ahead of everything the
 // head loads, so that it runs as the page is read: the game's module is
-// fetched and compiled while the other scripts and the style sheet load
-// and run; page.js takes it for its runs, and after a failure asks for it
-// again. A failure says, in the player's words, what really happened.
+// fetched and compiled while the style sheet loads and the rest of the
+// page is read; page.js takes it for its runs, and after a failure asks
+// for it again. A failure says, in the player's words, what really
+// happened.
 (function () {
   function failure(reason) {
     const error = new Error(reason);
@@ -60,34 +61,6 @@
     first = null;
     return module;
   };
-
-  // Without console.js or page.js, nothing else can tell the player that
-  // the game will not load: this does, as page.js would, and Enter or the
-  // button loads the page again.
-  function checkPage() {
-    if (window.adivina) {
-      return;
-    }
-    const missing = window.AdivinaConsole ? 'page.js' : 'console.js';
-    window.adivina = { output: '', ended: true, status: 127, runs: 1, waiting: false, drawn: true };
-    const note = document.createElement('span');
-    note.className = 'note';
-    note.textContent = `[No se pudo cargar el juego: falta ${missing} en el servidor, ` +
-      'o no hay conexión.]\n[Pulsa Intro para intentarlo otra vez.]\n';
-    document.getElementById('transcript').append(note);
-    document.getElementById('end-input').hidden = true;
-    const again = document.getElementById('again');
-    again.hidden = false;
-    const reload = (event) => {
-      event.preventDefault();
-      location.reload();
-    };
-    document.getElementById('console').addEventListener('submit', reload);
-    again.addEventListener('click', reload);
-    document.getElementById('line').focus();
-  }
-  // Once the deferred scripts have run: DOMContentLoaded comes after them.
-  document.addEventListener('DOMContentLoaded', checkPage);
 
   // Keeps the page's files, so that the game loads and plays offline after
   // one visit. Only over http(s), and where the browser allows it; once the

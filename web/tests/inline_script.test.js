@@ -1,9 +1,10 @@
 'use strict';
 
-// The build puts start.js into the page's head, let through the page's
-// Content-Security-Policy by its hash: a browser must run it as it stands
-// (non-ASCII text, Windows line ends, a $ that a replacement would read),
-// and the build must stop rather than serve a page whose script cannot run.
+// The build puts the page's scripts into the page, each let through the
+// page's Content-Security-Policy by its hash: a browser must run them as
+// they stand (non-ASCII text, Windows line ends, a $ that a replacement
+// would read), and the build must stop rather than serve a page whose
+// script cannot run.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -22,12 +23,14 @@ const PAGE = [
   '<script src="start.js"></script>',
   '<title>t</title>',
   '</head>',
-  '<body></body>',
+  '<body>',
+  '<script src="page.js"></script>',
+  '</body>',
   '</html>',
   '',
 ].join('\n');
 
-describe('a script put into the page', () => {
+describe('scripts put into the page', () => {
   let browser;
   let folder;
   before(async () => {
@@ -39,16 +42,19 @@ describe('a script put into the page', () => {
     fs.rmSync(folder, { recursive: true, force: true });
   });
 
-  it('runs in the browser under the page\'s policy, with its text as it was', { timeout: 60000 },
+  it('run in the browser under the page\'s policy, with their text as it was', { timeout: 60000 },
     async () => {
       const script = "'use strict';\r\n// Año, número: «sí».\r\n" +
         "window.ran = 'sí $& $1 ' + String.raw`\\u0041`;\r\n";
-      fs.writeFileSync(path.join(folder, 'index.html'), inline(PAGE, 'start.js', script));
+      const html = inline(inline(PAGE, 'start.js', script), 'page.js',
+        "window.ranToo = document.body !== null;");
+      fs.writeFileSync(path.join(folder, 'index.html'), html);
       const server = await serve(folder);
       const { page, errors } = await openPage(browser, server.origin);
       try {
         await page.goto(`${server.origin}/`);
         assert.equal(await page.evaluate(() => window.ran), 'sí $& $1 \\u0041');
+        assert.equal(await page.evaluate(() => window.ranToo), true);
         assert.deepEqual(errors, []);
       } finally {
         await page.close();
@@ -67,7 +73,7 @@ describe('a script put into the page', () => {
       /one Content-Security-Policy/],
   ];
   for (const [label, html, script, why] of refused) {
-    it(`is refused for ${label}`, () => {
+    it(`are refused: ${label}`, () => {
       assert.throws(() => inline(html, 'start.js', script), why);
     });
   }

@@ -87,7 +87,6 @@ async function cannotStart(page, runs, message) {
 
 describe('a page that cannot load', () => {
   const failures = [
-    ['adivina.js is missing', 'adivina.js', 404, 'el servidor respondió 404 al pedir adivina.js'],
     ['the module is refused for a while', 'adivina.wasm', 503,
       'el servidor respondió 503 al pedir adivina.wasm'],
     ['the connection drops on the module', 'adivina.wasm', 'drop', 'no hay conexión con el servidor'],
@@ -113,27 +112,6 @@ describe('a page that cannot load', () => {
           await typeSession(page, '42\nn\n');
           assert.deepEqual(await state(page),
             { output: opening + won + end, ended: true, status: 0, runs: 3 });
-        });
-      });
-  }
-
-  // Without the page's own scripts there is no console to start runs in:
-  // Enter or the button loads the page again.
-  for (const name of ['console.js', 'page.js']) {
-    it(`${name} is missing: says so, ends with status 127, and Enter loads the page again`,
-      TEST, async () => {
-        const host = failingHost(name, 404);
-        await withHost({ answer: host.answer }, async (page, server) => {
-          await page.goto(`${server.origin}/`);
-          await cannotStart(page, 1,
-            `[No se pudo cargar el juego: falta ${name} en el servidor, o no hay conexión.]`);
-          host.down = false;
-          const reloaded = page.waitForEvent('load');
-          await page.keyboard.press('Enter');
-          await reloaded;
-          await typeSession(page, '42\nn\n');
-          assert.deepEqual(await state(page),
-            { output: opening + won + end, ended: true, status: 0, runs: 1 });
         });
       });
   }

@@ -33,8 +33,8 @@ function release(target, mark) {
   const index = path.join(target, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
     .replace('<title>', `<meta name="release" content="${mark}">\n<title>`));
-  const script = path.join(target, 'adivina.js');
-  fs.appendFileSync(script, `\n// release ${mark}\n`);
+  const style = path.join(target, 'style.css');
+  fs.appendFileSync(style, `\n/* release ${mark} */\n`);
   execFileSync('cmake', [`-DPAGE=${target}`, `-DTEMPLATE=${WORKER_TEMPLATE}`, '-P', MAKE_WORKER]);
 }
 
@@ -43,8 +43,8 @@ function release(target, mark) {
 function releaseShown(page) {
   return page.evaluate(async () => {
     const mark = document.querySelector('meta[name="release"]');
-    const script = await (await fetch('adivina.js')).text();
-    const found = /\/\/ release (\w+)\n$/.exec(script);
+    const style = await (await fetch('style.css')).text();
+    const found = /\/\* release (\w+) \*\/\n$/.exec(style);
     return [mark ? mark.content : 'first', found ? found[1] : 'first'];
   });
 }
@@ -160,10 +160,11 @@ describe('the page as a site', () => {
       assert.deepEqual(await releaseShown(first.page), ['first', 'first']);
 
       // Half a deploy: the new worker is there, but not yet the new
-      // script it lists. Its install must fail, and the page stay whole.
-      const script = fs.readFileSync(path.join(target, 'adivina.js'));
+      // style sheet it lists. Its install must fail, and the page stay
+      // whole.
+      const style = fs.readFileSync(path.join(target, 'style.css'));
       release(target, 'second');
-      fs.writeFileSync(path.join(target, 'adivina.js'), script);
+      fs.writeFileSync(path.join(target, 'style.css'), style);
       await first.page.reload();
       assert.equal(await installed(first.page), 'redundant',
         'a worker with a mismatched file was installed');

@@ -325,8 +325,15 @@ describe('typing', () => {
       assert.deepEqual(await state(page), {
         output: String.fromCharCode(...chunks.flat()), ended: true, status: 0, runs: 1,
       });
-    }, DESKTOP, server.origin, (page) => page.route('**/adivina.js',
-      (route) => route.fulfill({ contentType: 'text/javascript', body: standIn })));
+    }, DESKTOP, server.origin, (page) => page.route('**/', async (route) => {
+      // The page with the stand-in in place of the module's script, and
+      // without the policy that names the real one's hash.
+      const html = (await (await route.fetch()).text())
+        .replace(/<meta http-equiv="Content-Security-Policy"[^>]*>/, '')
+        .replace(/<script>\s*var createAdivina[^]*?<\/script>/, () => `<script>${standIn}</script>`);
+      assert.match(html, /window\.createAdivina = \(game\)/);
+      await route.fulfill({ contentType: 'text/html', body: html });
+    }));
   });
 });
 
@@ -449,9 +456,9 @@ describe('the page', () => {
       assert.match(facts.title, /adivina el número/);
       assert.match(facts.description, /número del 1 al 1000/);
       assert.doesNotMatch(facts.policy, /unsafe-inline|'unsafe-eval'/);
-      // The page's files, WebAssembly, and the one script in the head, by
-      // its hash.
-      assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[A-Za-z0-9+/]{43}=';/);
+      // The page's files, WebAssembly, and the scripts in the page, each
+      // by its hash.
+      assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
       assert.match(facts.policy, /style-src 'self';/);
       assert.ok(facts.focused, 'the field has the focus');
       assert.ok(facts.fieldSize >= 16, `the field's font is ${facts.fieldSize} px`);
