@@ -35,7 +35,7 @@
   let module = null;
   function compiledGame() {
     if (!module) {
-      module = Promise.resolve().then(() => window.adivinaLoad());
+      module = window.adivinaLoad();
       module.catch(() => {
         module = null;
       });
