@@ -11,6 +11,7 @@ import argparse
 import hashlib
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -20,6 +21,16 @@ import time
 OPENING = (b"Yo he pensado unvalor entre 1 y 1000. \nPuedes acertar mi numero?\n"
            b"Porfavor, escribe tu primer numero.\n? ")
 MIB = 1 << 20
+
+
+def measured(program):
+    """How a measured program is started: from its own folder, as
+    ./NAME, with the same small environment for every reader. A static
+    program's start-up reads every environment variable, so the reader's
+    shell would otherwise change the instruction counts."""
+    return {"args": ["./" + os.path.basename(program)],
+            "cwd": os.path.dirname(os.path.abspath(program)),
+            "env": {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}}
 
 
 def secrets(rounds):
@@ -96,8 +107,10 @@ def run_once(program, input_path, scratch):
     report = os.path.join(scratch, "time")
     with open(input_path, "rb") as stdin:
         start = time.perf_counter()
+        how = measured(program)
         child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", report,
-                                  program], stdin=stdin, stdout=subprocess.PIPE)
+                                  *how.pop("args")], **how, stdin=stdin,
+                                 stdout=subprocess.PIPE)
         reader = subprocess.Popen(["cat"], stdin=child.stdout,
                                   stdout=subprocess.DEVNULL)
         child.stdout.close()
@@ -113,7 +126,9 @@ def output_digest(program, input_path):
     """The output of one untimed run, as a digest, to compare programs."""
     digest = hashlib.sha256()
     with open(input_path, "rb") as stdin:
-        child = subprocess.Popen([program], stdin=stdin, stdout=subprocess.PIPE)
+        how = measured(program)
+        child = subprocess.Popen(how.pop("args"), **how, stdin=stdin,
+                                 stdout=subprocess.PIPE)
         for block in iter(lambda: child.stdout.read(1 << 20), b""):
             digest.update(block)
         child.wait()
@@ -125,9 +140,10 @@ def instructions(program, input_path, scratch):
     static PIE spent relocating itself before main (0 for another link)."""
     profile = os.path.join(scratch, "callgrind.out")
     with open(input_path, "rb") as stdin:
+        how = measured(program)
         done = subprocess.run(
             ["valgrind", "--tool=callgrind", f"--callgrind-out-file={profile}",
-             program], stdin=stdin, stdout=subprocess.DEVNULL,
+             *how.pop("args")], **how, stdin=stdin, stdout=subprocess.DEVNULL,
             stderr=subprocess.PIPE, text=True, check=True)
     total = int(re.search(r"Collected : (\d+)", done.stderr).group(1))
     annotated = subprocess.run(
@@ -144,8 +160,21 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=5)
     args = parser.parse_args()
-    adivina = os.path.join(args.build_dir, "src", "adivina")
-    baseline = os.path.join(args.build_dir, "bench", "adivina_baseline")
+    # Even the length of the program's path moves the counts by a few
+    # instructions (callgrind hands the program its full path), so both
+    # run as copies in a folder whose name has the same length everywhere.
+    stage = tempfile.mkdtemp(dir="/tmp", prefix="adivina-bench-")
+    try:
+        adivina = shutil.copy(os.path.join(args.build_dir, "src", "adivina"),
+                              stage)
+        baseline = shutil.copy(
+            os.path.join(args.build_dir, "bench", "adivina_baseline"), stage)
+        return measure(args, adivina, baseline)
+    finally:
+        shutil.rmtree(stage)
+
+
+def measure(args, adivina, baseline):
 
     sessions = [
         ("1 one round, 1,000,000 misses", misses),
