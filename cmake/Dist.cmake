@@ -3,13 +3,54 @@
 # each made by its own preset in a folder of this build, then packed with
 # fixed names, order, owners and times into downloads/ with SHA256SUMS.
 # The release files depend on nothing of the builder's but the source: the
-# preset names the compiler and clears the compilers and flags that CMake
-# would take from the environment, and make_dist.cmake clears them again
-# for the builds it starts.
+# preset names the compiler and the generator and clears the compilers and
+# flags that CMake would take from the environment, and make_dist.cmake
+# clears them again for the builds it starts.
 
-# The Maintainer field for both Debian packages, in a file rather than on
-# a command line, so that no character of it reaches a shell.
-file(WRITE ${PROJECT_BINARY_DIR}/dist-maintainer.txt "${ADIVINA_MAINTAINER}")
+# The builds it starts are installed and packed from one configuration's
+# folders; the preset names Unix Makefiles, and -G Ninja works as well.
+get_property(multi_config GLOBAL PROPERTY GENERATOR_IS_MULTI_CONFIG)
+if(multi_config)
+  message(FATAL_ERROR "The release files are made with a generator of one "
+    "configuration, not ${CMAKE_GENERATOR}: leave out -G (the dist preset "
+    "names Unix Makefiles) or give -G Ninja, in a new build folder.")
+endif()
+
+# A bad SOURCE_DATE_EPOCH is refused now rather than half way through.
+include(${PROJECT_SOURCE_DIR}/packaging/release_epoch.cmake)
+adivina_release_epoch(epoch ${PROJECT_SOURCE_DIR})
+
+# What a release must not ship unnoticed: a placeholder, or a changelog
+# signed by someone other than the packages' Maintainer. Each is a
+# warning here; a signed release refuses them, now when the signing key
+# is in this environment, and in make_dist.cmake when it is in the build's.
+set(refusals "")
+foreach(setting IN LISTS ADIVINA_PLACEHOLDERS)
+  string(APPEND refusals "${setting} is the placeholder "
+    "\"${${setting}}\": set it with -D${setting}=... (CONTRIBUTING.md, "
+    "Making a release).\n")
+endforeach()
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trailer
+  REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" signer "${trailer}")
+if(NOT signer STREQUAL ADIVINA_MAINTAINER)
+  string(APPEND refusals "packaging/changelog's top entry is signed by "
+    "\"${signer}\", while ADIVINA_MAINTAINER is \"${ADIVINA_MAINTAINER}\": "
+    "both go into the packages, and must agree.\n")
+endif()
+if(NOT refusals STREQUAL "")
+  message(WARNING "${refusals}")
+  if(NOT "$ENV{ADIVINA_SIGNING_KEY}" STREQUAL "")
+    message(FATAL_ERROR "A signed release is refused:\n${refusals}")
+  endif()
+endif()
+file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
+
+# The settings the builds get, in a file rather than on a command line, so
+# that no character of the maintainer's name reaches a shell; the source
+# archive carries this file as packaging/release-settings.
+file(WRITE ${PROJECT_BINARY_DIR}/release-settings
+  "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n")
 add_custom_target(dist ALL
   COMMAND ${CMAKE_COMMAND}
     -D SOURCE_DIR=${PROJECT_SOURCE_DIR}
@@ -17,6 +58,7 @@ add_custom_target(dist ALL
     -D VERSION=${PROJECT_VERSION}
     -D PROGRAM=$<TARGET_FILE:adivina>
     -D COMPILER=${CMAKE_CXX_COMPILER}
+    -D "GENERATOR=${CMAKE_GENERATOR}"
     -P ${PROJECT_SOURCE_DIR}/packaging/make_dist.cmake
   DEPENDS adivina
   VERBATIM)

@@ -3,6 +3,9 @@
 # Emscripten's libraries on the web), gathered at configure time into
 # licenses/ in the build folder: each Debian package's copyright file, and
 # a README that names the packages and the source versions the build used.
+# A cross toolchain's packages only repackage what was built from other
+# sources (glibc, gcc-12), which dpkg records as their Built-Using: the
+# README names those too, since they are the source the code came from.
 # The release archives and a static Debian package ship the folder. A
 # static build fails to configure when an archive it links has no owning
 # package, whose notice it could then not ship.
@@ -67,7 +70,7 @@ function(adivina_notices folder)
   set(listing "")
   foreach(package IN LISTS packages)
     execute_process(
-      COMMAND dpkg-query -W "-f=\${binary:Package} \${Version}, built from the Debian source package \${source:Package} \${source:Version}\n" ${package}
+      COMMAND dpkg-query -W "-f=\${binary:Package} \${Version}, built from the Debian source package \${source:Package} \${source:Version}|\${Built-Using}\n" ${package}
       OUTPUT_VARIABLE described RESULT_VARIABLE failed ERROR_QUIET)
     string(REGEX MATCHALL "\n" lines "${described}")
     list(LENGTH lines count)
@@ -76,6 +79,23 @@ function(adivina_notices folder)
         "not one:\n${described}")
     endif()
     string(STRIP "${described}" described)
+    # "gcc-12 (= 12.2.0-14), glibc (= 2.36-8)" as "gcc-12 12.2.0-14, glibc
+    # 2.36-8".
+    string(REGEX REPLACE "^[^|]*\\|" "" built_using "${described}")
+    string(REGEX REPLACE "\\|.*$" "" described "${described}")
+    string(REGEX REPLACE " \\(= ([^)]*)\\)" " \\1" built_using
+      "${built_using}")
+    string(REPLACE ", " ";" built_using "${built_using}")
+    list(LENGTH built_using sources)
+    if(sources EQUAL 1)
+      string(APPEND described ", which carries code built from the Debian "
+        "source package ${built_using}")
+    elseif(sources GREATER 1)
+      list(POP_BACK built_using last)
+      list(JOIN built_using ", " built_using)
+      string(APPEND described ", which carries code built from the Debian "
+        "source packages ${built_using} and ${last}")
+    endif()
     string(REGEX REPLACE ":[a-z0-9]+$" "" name "${package}")
     # A package's folder in /usr/share/doc may be a link to its source's.
     file(REAL_PATH /usr/share/doc/${name}/copyright copyright)
@@ -110,11 +130,13 @@ its own licence; their notices are the .copyright files beside this one.
 ${listing}
 ${texts}
 The exact source of each is its Debian source package at the version
-named, from any Debian mirror (apt-get source PACKAGE=VERSION) or from
-https://snapshot.debian.org/. To relink the program with a changed
-library, build it from the game's complete sources, the release file
-adivina-${PROJECT_VERSION}.tar.gz (CONTRIBUTING.md says how): the build is
-reproducible, so the same tools give the same program to the byte.
+named or, for a package that carries code built from other sources,
+those source packages at their versions: from any Debian mirror
+(apt-get source PACKAGE=VERSION) or from https://snapshot.debian.org/.
+To relink the program with a changed library, build it from the game's
+complete sources, the release file adivina-${PROJECT_VERSION}.tar.gz
+(its CONTRIBUTING.md says how): the build is reproducible, so the same
+tools give the same program to the byte.
 ")
   set(ADIVINA_NOTICES ${folder} PARENT_SCOPE)
 endfunction()

@@ -1,7 +1,9 @@
 # Installation layout, the Debian package (cpack -G DEB) and CPack's source
 # archive.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/ReleaseSettings.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/ShippedDocuments.cmake)
 
 # Folders an install creates are readable by all, whatever the umask (see
 # the end of this file as well).
@@ -23,14 +25,17 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/adivina.6
 # Where man looks for a page when LANG (or man -L) says Spanish.
 install(FILES ${PROJECT_BINARY_DIR}/doc/es/adivina.6
   DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
-install(FILES README.md LEEME.md packaging/copyright packaging/changelog
+adivina_shipped_documents(${PROJECT_BINARY_DIR}/doc)
+install(FILES ${PROJECT_BINARY_DIR}/doc/README.md
+  ${PROJECT_BINARY_DIR}/doc/LEEME.md packaging/copyright packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # README's picture, where it looks for it.
 install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 # In the desktop's menus: an entry that opens the game in a terminal, the
 # page's icon, and AppStream's metadata for software centres, with the
-# release and its date from the changelog's top entry.
+# release and its date from the changelog's top entry; the entry and the
+# metadata are named by the AppStream id.
 if(NOT WIN32 AND NOT EMSCRIPTEN)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     packaging/changelog)
@@ -46,14 +51,16 @@ if(NOT WIN32 AND NOT EMSCRIPTEN)
   string(REGEX REPLACE "^([0-9])$" "0\\1" month ${month})
   string(REGEX REPLACE "^([0-9])$" "0\\1" day ${day})
   set(ADIVINA_RELEASE_DATE ${year}-${month}-${day})
-  configure_file(desktop/org.example.adivina.metainfo.xml.in
-    ${PROJECT_BINARY_DIR}/desktop/org.example.adivina.metainfo.xml @ONLY)
-  install(FILES desktop/org.example.adivina.desktop
+  configure_file(desktop/adivina.metainfo.xml.in
+    ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.metainfo.xml @ONLY)
+  configure_file(desktop/adivina.desktop
+    ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.desktop COPYONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
   install(FILES web/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
     RENAME adivina.svg)
-  install(FILES ${PROJECT_BINARY_DIR}/desktop/org.example.adivina.metainfo.xml
+  install(FILES ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.metainfo.xml
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 endif()
 
@@ -90,10 +97,6 @@ if(UNIX)
     endif()
   ]])
 endif()
-
-# Whoever makes a release sets this to a real address (CONTRIBUTING.md).
-set(ADIVINA_MAINTAINER "The adivina developers <adivina@example.org>"
-  CACHE STRING "The Debian package's Maintainer field")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adivina)

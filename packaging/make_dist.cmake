@@ -1,43 +1,43 @@
 # Makes the release files into BINARY_DIR/downloads; run by the "dist"
 # target with SOURCE_DIR, BINARY_DIR, VERSION, PROGRAM (the Linux x86-64
-# program) and COMPILER (the C++ compiler it was built with) set.
-# Everything that could differ between two builds is pinned: the time
-# stamp is SOURCE_DATE_EPOCH if the environment sets one, else the source
-# archive's own (packaging/source-date, which git archive fills in), else
-# the last commit's; archive members are sorted bytewise and owned by root,
-# their modes do not follow the umask, and gzip records no name or time.
+# program), COMPILER (the C++ compiler it was built with) and GENERATOR
+# (CMake's generator for it) set. Everything that could differ between two
+# builds is pinned: the time stamp is the release's (release_epoch.cmake);
+# archive members are sorted bytewise and owned by root, their modes do
+# not follow the umask, and gzip records no name or time. The files are
+# made in a folder of their own and take the place of downloads/ only
+# once all are there: a build that fails leaves no downloads/ at all, and
+# so never half a release.
 
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  file(READ ${SOURCE_DIR}/packaging/source-date epoch)
-  string(STRIP "${epoch}" epoch)
-  if(NOT epoch MATCHES "^[0-9]+$")
-    execute_process(COMMAND git log -1 --format=%ct
-      WORKING_DIRECTORY ${SOURCE_DIR}
-      OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE
-      RESULT_VARIABLE git_failed ERROR_QUIET)
-    if(git_failed OR epoch STREQUAL "")
-      message(FATAL_ERROR "Neither a source archive nor a git checkout: set "
-        "SOURCE_DATE_EPOCH to the release's time stamp (seconds since 1970) "
-        "to make the release files.")
-    endif()
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endif()
-set(epoch $ENV{SOURCE_DATE_EPOCH})
+include(${CMAKE_CURRENT_LIST_DIR}/release_epoch.cmake)
+adivina_release_epoch(epoch ${SOURCE_DIR})
+set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 # The outer build's make must not hand its job server to the inner builds.
 unset(ENV{MAKEFLAGS})
 unset(ENV{MFLAGS})
 # Nor may the builder's compilers and flags reach them (the package preset
 # takes CXXFLAGS and LDFLAGS, as a distribution's build does), nor the
 # options that gzip, zip and tar read from the environment.
+# Nor CMake's own defaults for a build (its generator, which each build
+# is given below as this one's, a toolchain, a configuration, an install
+# that links rather than copies, a staging folder).
 foreach(var CC CXX CPPFLAGS CFLAGS CXXFLAGS LDFLAGS GZIP ZIPOPT ZIP
-    TAR_OPTIONS)
+    TAR_OPTIONS CMAKE_GENERATOR CMAKE_GENERATOR_PLATFORM
+    CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE CMAKE_TOOLCHAIN_FILE
+    CMAKE_BUILD_TYPE CMAKE_CONFIGURATION_TYPES CMAKE_INSTALL_MODE DESTDIR)
   unset(ENV{${var}})
 endforeach()
 
-# Both Debian packages name the maintainer the dist build was configured
-# with (ADIVINA_MAINTAINER).
-file(READ ${BINARY_DIR}/dist-maintainer.txt maintainer)
+# The maintainer and the AppStream id the dist build was configured with
+# (cmake/ReleaseSettings.cmake), which every build gets.
+file(STRINGS ${BINARY_DIR}/release-settings settings)
+foreach(line IN LISTS settings)
+  if(line MATCHES "^ADIVINA_MAINTAINER=(.*)$")
+    set(maintainer "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ADIVINA_APP_ID=(.*)$")
+    set(app_id "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
 
 # Signs with the key that ADIVINA_SIGNING_KEY names, if any: its
 # fingerprint, for a key in the builder's own GNUPGHOME.
@@ -49,10 +49,17 @@ if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
     "fingerprint (40 or 64 hexadecimal digits, no spaces): gpg "
     "--list-secret-keys --with-colons shows it on its fpr lines.")
 endif()
+# What the dist configure warned of (cmake/Dist.cmake), refused when the
+# key is given to the build alone.
+file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
+if(NOT signing_key STREQUAL "" AND NOT refusals STREQUAL "")
+  message(FATAL_ERROR "A signed release is refused:\n${refusals}")
+endif()
 
-set(downloads ${BINARY_DIR}/downloads)
+set(published ${BINARY_DIR}/downloads)
+set(downloads ${BINARY_DIR}/downloads.partial)
 set(staging ${BINARY_DIR}/staging)
-file(REMOVE_RECURSE ${downloads} ${staging})
+file(REMOVE_RECURSE ${published} ${downloads} ${staging})
 file(MAKE_DIRECTORY ${downloads} ${staging})
 
 function(run)
@@ -61,11 +68,13 @@ function(run)
 endfunction()
 
 # Builds with a preset of the project's own into a folder of this build,
-# with any cache settings given after the preset's name.
+# with this build's generator and release settings and any cache settings
+# given after the preset's name.
 function(build_with_preset preset)
   set(dir ${BINARY_DIR}/${preset})
-  run(${CMAKE_COMMAND} --preset ${preset} -B ${dir} -D ADIVINA_REPRODUCIBLE=ON
-    ${ARGN})
+  run(${CMAKE_COMMAND} --preset ${preset} -B ${dir} -G ${GENERATOR}
+    -D ADIVINA_REPRODUCIBLE=ON -D "ADIVINA_MAINTAINER=${maintainer}"
+    -D ADIVINA_APP_ID=${app_id} ${ARGN})
   run(${CMAKE_COMMAND} --build ${dir} --parallel 4)
 endfunction()
 
@@ -86,7 +95,8 @@ endfunction()
 
 # The game's complete sources: the files a checkout tracks (or, built from
 # the source archive, the files it holds), under adivina-VERSION/, with the
-# time stamp the release was made with.
+# time stamp and the settings the release was made with, so that a build
+# from it needs neither.
 function(source_archive)
   set(name adivina-${VERSION})
   if(EXISTS ${SOURCE_DIR}/.git)
@@ -107,6 +117,8 @@ function(source_archive)
     endif()
   endforeach()
   file(WRITE ${staging}/${name}/packaging/source-date "${epoch}\n")
+  file(COPY_FILE ${BINARY_DIR}/release-settings
+    ${staging}/${name}/packaging/release-settings)
   tar_gz(${name})
 endfunction()
 
@@ -138,26 +150,31 @@ function(linux_archive build_dir arch)
   file(COPY ${build_dir}/doc/adivina.6 DESTINATION ${top}/share/man/man6)
   file(COPY ${build_dir}/doc/es/adivina.6
     DESTINATION ${top}/share/man/es/man6)
-  file(COPY ${SOURCE_DIR}/README.md ${SOURCE_DIR}/LEEME.md
+  # README and LEEME as downloads ship them (cmake/ShippedDocuments.cmake).
+  file(COPY ${build_dir}/doc/README.md ${build_dir}/doc/LEEME.md
     ${SOURCE_DIR}/LICENSE DESTINATION ${top})
   # README's picture, where it looks for it.
   file(COPY ${SOURCE_DIR}/doc/web-session.png DESTINATION ${top}/doc)
   # The desktop's menu entry, its icon and AppStream's metadata, where an
   # install puts them (cmake/Packaging.cmake).
-  file(COPY ${SOURCE_DIR}/desktop/org.example.adivina.desktop
+  file(COPY ${build_dir}/desktop/${app_id}.desktop
     DESTINATION ${top}/share/applications)
   file(MAKE_DIRECTORY ${top}/share/icons/hicolor/scalable/apps)
   file(COPY_FILE ${SOURCE_DIR}/web/icon.svg
     ${top}/share/icons/hicolor/scalable/apps/adivina.svg)
-  file(COPY ${build_dir}/desktop/org.example.adivina.metainfo.xml
+  file(COPY ${build_dir}/desktop/${app_id}.metainfo.xml
     DESTINATION ${top}/share/metainfo)
   notices(${build_dir} ${top}/licenses)
   tar_gz(${name})
 endfunction()
 
-# Text files as Notepad shows them: .txt, with CR LF line ends.
+# Text files as Notepad shows them: .txt, with CR LF line ends, and links
+# from one document to another by the names they have in the zip.
 function(windows_text source destination)
   file(READ ${source} text)
+  foreach(document README LEEME)
+    string(REPLACE "](${document}.md)" "](${document}.txt)" text "${text}")
+  endforeach()
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${destination} "${text}")
 endfunction()
@@ -179,9 +196,12 @@ function(windows_archive build_dir)
   set(name adivina-${VERSION}-windows-x86_64)
   set(top ${staging}/${name})
   stripped_program(${build_dir} adivina.exe ${top})
-  windows_text(${SOURCE_DIR}/README.md ${top}/README.txt)
-  windows_text(${SOURCE_DIR}/LEEME.md ${top}/LEEME.txt)
+  windows_text(${build_dir}/doc/README.md ${top}/README.txt)
+  windows_text(${build_dir}/doc/LEEME.md ${top}/LEEME.txt)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
+  # README's picture, where it looks for it.
+  file(COPY ${SOURCE_DIR}/doc/web-session.png DESTINATION ${top}/doc
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   notices(${build_dir} ${staging}/notices-windows)
   file(GLOB licences RELATIVE ${staging}/notices-windows
     ${staging}/notices-windows/*)
@@ -208,7 +228,7 @@ endfunction()
 # A Debian package, built by its preset and named exactly: nothing an
 # older build left in the folder may be published.
 function(debian_package preset arch)
-  build_with_preset(${preset} -D "ADIVINA_MAINTAINER=${maintainer}" ${ARGN})
+  build_with_preset(${preset} ${ARGN})
   # CPack gives the package's outer members the modes of its own files,
   # which follow the umask.
   run(sh -c "umask 022 && exec \"$@\"" sh
@@ -260,4 +280,5 @@ if(NOT signing_key STREQUAL "")
   endforeach()
   set(sums "${sums}(signed by ${signing_key}: SHA256SUMS.asc, adivina-${VERSION}.tar.gz.asc)\n")
 endif()
-message(STATUS "Release files in ${downloads}:\n${sums}")
+file(RENAME ${downloads} ${published})
+message(STATUS "Release files in ${published}:\n${sums}")
