@@ -31,7 +31,7 @@ foreach(setting IN LISTS ADIVINA_PLACEHOLDERS)
     "Making a release).\n")
 endforeach()
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trailer
-  REGEX "^ -- " LIMIT_COUNT 1)
+  REGEX "^ -- " LIMIT_COUNT 1 ENCODING UTF-8)
 string(REGEX REPLACE "^ -- (.*>)  .*$" "\\1" signer "${trailer}")
 if(NOT signer STREQUAL ADIVINA_MAINTAINER)
   string(APPEND refusals "packaging/changelog's top entry is signed by "

@@ -39,7 +39,10 @@ install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 if(NOT WIN32 AND NOT EMSCRIPTEN)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
     packaging/changelog)
-  file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+  # UTF-8: without it, file(STRINGS) ends a line at its first accented
+  # letter, which a maintainer's name may well hold.
+  file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1
+    ENCODING UTF-8)
   if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+) ")
     message(FATAL_ERROR "packaging/changelog: no date in the top entry")
   endif()

@@ -30,7 +30,7 @@ endforeach()
 
 # The maintainer and the AppStream id the dist build was configured with
 # (cmake/ReleaseSettings.cmake), which every build gets.
-file(STRINGS ${BINARY_DIR}/release-settings settings)
+file(STRINGS ${BINARY_DIR}/release-settings settings ENCODING UTF-8)
 foreach(line IN LISTS settings)
   if(line MATCHES "^ADIVINA_MAINTAINER=(.*)$")
     set(maintainer "${CMAKE_MATCH_1}")
