@@ -17,10 +17,10 @@ unset(ENV{MAKEFLAGS})
 unset(ENV{MFLAGS})
 # Nor may the builder's compilers and flags reach them (the package preset
 # takes CXXFLAGS and LDFLAGS, as a distribution's build does), nor the
-# options that gzip, zip and tar read from the environment.
-# Nor CMake's own defaults for a build (its generator, which each build
-# is given below as this one's, a toolchain, a configuration, an install
-# that links rather than copies, a staging folder).
+# options that gzip, zip and tar read from the environment, nor CMake's
+# defaults for a build: a generator (each build gets this one's below), a
+# toolchain, a configuration, an install that links rather than copies, a
+# staging folder.
 foreach(var CC CXX CPPFLAGS CFLAGS CXXFLAGS LDFLAGS GZIP ZIPOPT ZIP
     TAR_OPTIONS CMAKE_GENERATOR CMAKE_GENERATOR_PLATFORM
     CMAKE_GENERATOR_TOOLSET CMAKE_GENERATOR_INSTANCE CMAKE_TOOLCHAIN_FILE
