@@ -39,7 +39,8 @@ endif()
 
 set(earlier "")
 if(EXISTS "${record}")
-  file(STRINGS "${record}" earlier)
+  # As UTF-8: otherwise file(STRINGS) cuts a path at its first accent.
+  file(STRINGS "${record}" earlier ENCODING UTF-8)
 endif()
 set(created "")
 file(GLOB_RECURSE staged LIST_DIRECTORIES true "${scratch}${destdir}/*")

@@ -14,7 +14,8 @@ if(NOT EXISTS "${manifest}")
 endif()
 set(destdir "$ENV{DESTDIR}")
 
-file(STRINGS "${manifest}" files)
+# As UTF-8: otherwise file(STRINGS) cuts a path at its first accent.
+file(STRINGS "${manifest}" files ENCODING UTF-8)
 foreach(file IN LISTS files)
   if(IS_DIRECTORY "${destdir}${file}" AND NOT IS_SYMLINK "${destdir}${file}")
     continue()  # a folder goes only as one the install made, below
@@ -27,7 +28,7 @@ endforeach()
 
 set(folders "")
 if(EXISTS "${record}")
-  file(STRINGS "${record}" folders)
+  file(STRINGS "${record}" folders ENCODING UTF-8)
 endif()
 # A folder sorts after its parent, so in descending order the parent
 # comes once it has been emptied.
