@@ -51,6 +51,9 @@ file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
 # archive carries this file as packaging/release-settings.
 file(WRITE ${PROJECT_BINARY_DIR}/release-settings
   "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n")
+# The RPMs' spec file.
+include(${PROJECT_SOURCE_DIR}/cmake/Rpm.cmake)
+
 add_custom_target(dist ALL
   COMMAND ${CMAKE_COMMAND}
     -D SOURCE_DIR=${PROJECT_SOURCE_DIR}

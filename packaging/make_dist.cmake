@@ -259,6 +259,11 @@ web_archive(${BINARY_DIR}/web)
 debian_package(package amd64 -D CMAKE_CXX_COMPILER=${COMPILER})
 debian_package(package-arm64 arm64)
 
+# The RPMs, from the Linux archives' files.
+include(${CMAKE_CURRENT_LIST_DIR}/make_rpm.cmake)
+rpm_package(${staging}/adivina-${VERSION}-linux-x86_64 x86_64)
+rpm_package(${staging}/adivina-${VERSION}-linux-arm64 aarch64)
+
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the name.
 file(GLOB files RELATIVE ${downloads} ${downloads}/*)
 list(SORT files)
