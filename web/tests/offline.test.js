@@ -4,12 +4,12 @@
 // updating from one deploy to the next all at once, from any folder of a
 // host. In Chromium with a profile on disk, as a player's browser has.
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { describe, it } = require('node:test');
 
+const { makeWorker } = require('../build/make_worker.js');
 const { serve, launchPersistent, watch, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
 const { typeSession } = require('./session.js');
@@ -17,7 +17,6 @@ const { typeSession } = require('./session.js');
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
 const WORKER_TEMPLATE = path.join(__dirname, '..', 'service-worker.js');
-const MAKE_WORKER = path.join(__dirname, '..', 'make_worker.cmake');
 
 // A copy of the built page under root/folder, as a deploy puts it there.
 function deploy(root, folder) {
@@ -35,7 +34,7 @@ function release(target, mark) {
     .replace('<title>', `<meta name="release" content="${mark}">\n<title>`));
   const style = path.join(target, 'style.css');
   fs.appendFileSync(style, `\n/* release ${mark} */\n`);
-  execFileSync('cmake', [`-DPAGE=${target}`, `-DTEMPLATE=${WORKER_TEMPLATE}`, '-P', MAKE_WORKER]);
+  makeWorker(target, WORKER_TEMPLATE);
 }
 
 // Which release a page shows and which its worker would serve it; both
