@@ -275,7 +275,9 @@
           againButton.hidden = true;
         }
       },
-      end() {
+      // The program has ended; again names what Enter and the button do
+      // now.
+      end(again) {
         show(decoder.decode());
         ended = true;
         waiter = null;
@@ -283,6 +285,9 @@
           endButton.hidden = true;
         }
         if (againButton) {
+          if (again) {
+            againButton.textContent = again;
+          }
           againButton.hidden = false;
         }
       },

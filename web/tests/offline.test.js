@@ -9,33 +9,13 @@ const os = require('node:os');
 const path = require('node:path');
 const { describe, it } = require('node:test');
 
-const { makeWorker } = require('../build/make_worker.js');
-const { serve, launchPersistent, watch, PAGE } = require('./browser.js');
+const { serve, launchPersistent, watch } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
+const { deploy, release } = require('./releases.js');
 const { typeSession } = require('./session.js');
 
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
-const WORKER_TEMPLATE = path.join(__dirname, '..', 'service-worker.js');
-
-// A copy of the built page under root/folder, as a deploy puts it there.
-function deploy(root, folder) {
-  const target = path.join(root, folder);
-  fs.rmSync(target, { recursive: true, force: true });
-  fs.cpSync(PAGE, target, { recursive: true });
-  return target;
-}
-
-// Changes the deployed page as a new release would, and writes its worker
-// again the way the build does.
-function release(target, mark) {
-  const index = path.join(target, 'index.html');
-  fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
-    .replace('<title>', `<meta name="release" content="${mark}">\n<title>`));
-  const style = path.join(target, 'style.css');
-  fs.appendFileSync(style, `\n/* release ${mark} */\n`);
-  makeWorker(target, WORKER_TEMPLATE);
-}
 
 // Which release a page shows and which its worker would serve it; both
 // must agree.

@@ -64,7 +64,7 @@ async function holdModule(page) {
   const held = new Promise((resolve) => { release = resolve; });
   let asked;
   const requested = new Promise((resolve) => { asked = resolve; });
-  await page.route('**/adivina.wasm', async (route) => {
+  await page.route(/\/adivina[^/]*\.wasm$/, async (route) => {
     asked();
     await held;
     await route.continue();
@@ -622,14 +622,14 @@ describe('loading', () => {
     }
   });
 
-  it('says which file the server did not have', TEST, async () => {
+  it('says what the server did not have, in the player\'s words', TEST, async () => {
     const { page } = await openPage(browser, server.origin);
     try {
-      await page.route('**/adivina.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+      await page.route(/\/adivina[^/]*\.wasm$/, (route) => route.fulfill({ status: 404, body: '' }));
       await page.goto(`${server.origin}/`);
       await page.waitForFunction(() => /No se pudo cargar/.test(document.body.textContent));
       assert.match(await page.textContent('#transcript'),
-        /\[No se pudo cargar el juego: el servidor respondió 404 al pedir adivina\.wasm\.\]/);
+        /\[No se pudo cargar el juego: el servidor respondió 404 al pedir el juego\.\]/);
     } finally {
       await page.close();
     }
