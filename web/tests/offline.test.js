@@ -109,6 +109,66 @@ async function newPage(context, url) {
 }
 
 describe('the page as a site', () => {
+  // What a player's first visit costs and what the host sees: every file
+  // once from the page or its worker, the module, the largest, once in
+  // all; and a second visit asks for nothing but the worker's own script,
+  // which the browser checks for a new release.
+  it('asks the host for each file once on a first visit, and for none on the next', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      const target = deploy(root, 'adivina');
+      const files = fs.readdirSync(target);
+      const asked = [];
+      context.on('request', (request) => asked.push({
+        path: new URL(request.url()).pathname, by: request.serviceWorker() ? 'worker' : 'page',
+      }));
+      const url = `${server.origin}/adivina/`;
+      const { page, foreign, errors } = await newPage(context, url);
+      await controlled(page);
+      await typeSession(page, '42\nn\n');
+      const count = (list, path) => list.filter((r) => r.path === path).length;
+      const module = files.find((name) => name.endsWith('.wasm'));
+      assert.equal(count(server.requests, `/adivina/${module}`), 1,
+        `the module was asked for ${count(server.requests, `/adivina/${module}`)} times`);
+      for (const { path: where } of server.requests) {
+        const name = where.slice('/adivina/'.length);
+        assert.ok(name === '' || files.includes(name), `asked for ${where}, which the page does not have`);
+        // The icon and the manifest the browser fetches for itself, as
+        // often as it likes (a tab's icon, installability).
+        for (const by of /icon|manifest/.test(name) ? [] : ['page', 'worker']) {
+          assert.ok(asked.filter((r) => r.path === where && r.by === by).length <= 1, `${where} asked for twice by the ${by}`);
+        }
+      }
+      assert.ok(count(server.requests, '/adivina/') + count(server.requests, '/adivina/index.html') <= 2,
+        'the page asked for more than once by its worker');
+
+      const before = server.requests.length;
+      await page.reload();
+      await typeSession(page, '42\nn\n');
+      assert.deepEqual(server.requests.slice(before).map((r) => r.path)
+        .filter((where) => where !== '/adivina/service-worker.js'), []);
+      assert.deepEqual(foreign, []);
+      assert.deepEqual(errors, []);
+    }));
+
+  // After one visit, whatever address of the page a player opens: its
+  // folder or its index.html, with a query string (a link from elsewhere
+  // adds one), a fragment, or both.
+  it('plays offline at every address of the page', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      deploy(root, 'adivina');
+      const url = `${server.origin}/adivina/`;
+      const { page, errors } = await newPage(context, url);
+      await controlled(page);
+      await context.setOffline(true);
+      for (const address of ['', 'index.html', '?utm_source=enlace', 'index.html?a=1&b=2', '#juego',
+        '?a=1#juego', 'index.html#', './?']) {
+        await page.goto(`${url}${address}`);
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end, `at ${address}`);
+      }
+      assert.deepEqual(errors, []);
+    }));
+
   it('is installable, and plays offline after one visit, from a folder of its host', TEST,
     () => withSite(async ({ root, server, context }) => {
       deploy(root, 'juegos/adivina');
