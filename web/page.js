@@ -17,8 +17,10 @@
   // on a page of an older release than the host's, load the page afresh.
   let next = startRun;
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
+    sendButton: document.getElementById('send'),
     endButton: document.getElementById('end-input'),
     againButton: document.getElementById('again'),
+    controls: document.getElementById('controls'),
     onRestart: () => next(),
   });
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
