@@ -1,11 +1,12 @@
 'use strict';
 
 // A console in line mode, made of the browser's own elements: a transcript
-// of what the program wrote (an ARIA log) and a text field after its last
-// line, where the prompt is. The field does the editing; Enter hands the
-// line to the program with its line end and shows it in the transcript;
-// Ctrl-D, or the end-of-input button, hands over the line without a line
-// end, or on an empty line ends the input. Text that arrives with line
+// of what the program wrote (an ARIA log, its unfinished last line, the
+// prompt, included) and a text field after its last line. The field does
+// the editing; Enter, or the send button, hands the line to the program
+// with its line end and shows it in the transcript; Ctrl-D, or the
+// end-of-input button, hands over the line without a line end, or on an
+// empty line ends the input. Text that arrives with line
 // ends (a paste, dictation, a script, a keyboard's composition) is taken
 // line by line as if typed. Lines finished before the program asks wait in
 // order, and so does an end of input among them. The program
@@ -16,17 +17,24 @@
   // (window.adivina.output keeps it all): a 10,000-guess paste would
   // otherwise leave the page half a megabyte of text to lay out and scroll.
   const KEPT_CHARACTERS = 100000;
-  const LINE_END = /\r\n|\r|\n/;
+  // Where a line ends, as Unicode's guideline for reading lines has it: LF,
+  // CR LF, a lone CR, NEL, the line and paragraph separators, a form feed;
+  // text pasted from anywhere breaks where its lines break.
+  const LINE_END = /\r\n|[\n\r\f\u0085\u2028\u2029]/;
   // In the input queue: the end of input, in its place among the lines,
   // as a terminal keeps it. What follows it is for the next read.
   const END = null;
   const encoder = new TextEncoder();
 
-  function createConsole(form, { endButton, againButton, onRestart } = {}) {
+  // controls: what is kept in view below the field, with it (the buttons).
+  function createConsole(form, {
+    sendButton, endButton, againButton, controls, onRestart,
+  } = {}) {
     const transcript = form.querySelector('.transcript');
+    // The unfinished last line again, for the field's description, which a
+    // screen reader gives when the field takes the focus.
     const pending = form.querySelector('.pending');
     const field = form.querySelector('.line');
-    const current = pending.parentElement;
 
     let decoder = new TextDecoder('utf-8');
     let kept = 0;          // characters in the transcript
@@ -34,7 +42,8 @@
     let waiter = null;     // the program's pending read, if it waits
     let ended = false;     // the program has ended: Enter starts another
 
-    // Keeps the line being typed in view, above a phone's keyboard too;
+    // Keeps the line being typed in view, and the controls below it, above
+    // a phone's keyboard too (the field first, where both do not fit);
     // once a frame at most, however many writes it had.
     let following = false;
     function follow() {
@@ -42,32 +51,35 @@
         following = true;
         requestAnimationFrame(() => {
           following = false;
-          current.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+          if (controls) {
+            controls.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+          }
+          field.scrollIntoView({ block: 'nearest', behavior: 'instant' });
         });
       }
     }
 
-    // Adds text to what the console shows: whole lines go to the
-    // transcript, each write's lines in one element so that a screen
-    // reader announces them once; the last, unfinished line stands before
-    // the field.
+    // Adds text to what the console shows, each write in an element of its
+    // own, added to the transcript and never changed after, so that a
+    // screen reader speaks it once, as it comes: a question with the
+    // answer it waits for. The field follows the last line.
     function show(text, kind) {
-      const all = pending.textContent + text;
-      const cut = all.lastIndexOf('\n') + 1;
-      if (cut > 0) {
-        const lines = document.createElement('span');
-        if (kind) {
-          lines.className = kind;
-        }
-        lines.textContent = all.slice(0, cut);
-        transcript.append(lines);
-        kept += cut;
-        while (kept > KEPT_CHARACTERS && transcript.childNodes.length > 1) {
-          kept -= transcript.firstChild.textContent.length;
-          transcript.firstChild.remove();
-        }
+      if (text === '') {
+        return;
       }
-      pending.textContent = all.slice(cut);
+      const piece = document.createElement('span');
+      if (kind) {
+        piece.className = kind;
+      }
+      piece.textContent = text;
+      transcript.append(piece);
+      kept += text.length;
+      while (kept > KEPT_CHARACTERS && transcript.childNodes.length > 1) {
+        kept -= transcript.firstChild.textContent.length;
+        transcript.firstChild.remove();
+      }
+      const cut = text.lastIndexOf('\n') + 1;
+      pending.textContent = cut > 0 ? text.slice(cut) : pending.textContent + text;
       follow();
     }
 
@@ -215,17 +227,26 @@
         take(event.data, before);
       }
     });
-    // A tap on the console brings the keyboard back, unless it was to
-    // select text there.
-    form.addEventListener('click', (event) => {
-      if (event.target !== field && document.getSelection().isCollapsed) {
+    // A tap anywhere on the page brings the keyboard back (at the first
+    // prompt most of a phone's screen is empty page), unless it was on a
+    // control or to select text.
+    document.addEventListener('click', (event) => {
+      if (!(event.target instanceof Element && event.target.closest('button, input, a, select, textarea')) &&
+          document.getSelection().isCollapsed) {
         field.focus({ preventScroll: true });
       }
     });
     if (global.visualViewport) {
       global.visualViewport.addEventListener('resize', follow);
     }
+    // The send button submits the form, as Enter does; pressed, it leaves
+    // the focus in the field, so that a phone's keyboard stays up.
+    if (sendButton) {
+      sendButton.addEventListener('mousedown', (event) => event.preventDefault());
+      sendButton.addEventListener('click', () => field.focus({ preventScroll: true }));
+    }
     if (endButton) {
+      endButton.addEventListener('mousedown', (event) => event.preventDefault());
       endButton.addEventListener('click', () => {
         endInput();
         field.focus({ preventScroll: true });
@@ -268,21 +289,30 @@
         waiter = null;
         ended = false;
         decoder = new TextDecoder('utf-8');
-        if (endButton) {
-          endButton.hidden = false;
+        for (const button of [sendButton, endButton]) {
+          if (button) {
+            button.hidden = false;
+          }
         }
         if (againButton) {
           againButton.hidden = true;
         }
       },
-      end() {
+      // The program has ended; again names what Enter and the button do
+      // now.
+      end(again) {
         show(decoder.decode());
         ended = true;
         waiter = null;
-        if (endButton) {
-          endButton.hidden = true;
+        for (const button of [sendButton, endButton]) {
+          if (button) {
+            button.hidden = true;
+          }
         }
         if (againButton) {
+          if (again) {
+            againButton.textContent = again;
+          }
           againButton.hidden = false;
         }
       },

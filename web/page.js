@@ -13,10 +13,15 @@
   };
   window.adivina = state;
 
+  // What Enter and the button do once a run has ended: start another, or,
+  // on a page of an older release than the host's, load the page afresh.
+  let next = startRun;
   const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
+    sendButton: document.getElementById('send'),
     endButton: document.getElementById('end-input'),
     againButton: document.getElementById('again'),
-    onRestart: startRun,
+    controls: document.getElementById('controls'),
+    onRestart: () => next(),
   });
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
   // What the game wrote is on the page as soon as it is written.
@@ -44,14 +49,24 @@
   }
 
   // Nothing to play: the run ends as a shell's does for a program it
-  // could not start, with status 127, and Enter or the button tries again.
-  function cannotStart(error) {
-    const reason = error && error.name === 'AdivinaLoadError'
-      ? error.message
-      : 'el navegador no pudo poner en marcha el juego';
-    term.end();
-    term.say(`[No se pudo cargar el juego: ${reason}.]\n` +
-      '[Pulsa Intro para intentarlo otra vez.]\n');
+  // could not start, with status 127, and Enter or the button tries again
+  // (or, where the page is older than the host's, loads the new one).
+  async function cannotStart(error) {
+    // A module that compiled but would not start is no better next time.
+    module = null;
+    if (await window.adivinaOutdated()) {
+      next = () => location.reload();
+      term.end('Cargar la versión nueva');
+      term.say('[No se pudo cargar el juego: esta página es de una versión anterior a la del servidor.]\n' +
+        '[Pulsa Intro para cargar la versión nueva.]\n');
+    } else {
+      const reason = error && error.name === 'AdivinaLoadError'
+        ? error.message
+        : 'el navegador no pudo poner en marcha el juego';
+      term.end('Intentarlo otra vez');
+      term.say(`[No se pudo cargar el juego: ${reason}.]\n` +
+        '[Pulsa Intro para intentarlo otra vez.]\n');
+    }
     state.status = 127;
     state.ended = true;
   }
@@ -62,12 +77,24 @@
     state.status = null;
     state.runs += 1;
     term.start();
-    compiledGame().then((compiled) => play(window.createAdivina, compiled))
-      .then(ended, cannotStart);
+    // A run ends once: a failure to start may be seen twice (the glue's
+    // own promise may reject after the page caught the error).
+    const run = state.runs;
+    let over = false;
+    const once = (handle) => (value) => {
+      if (!over && run === state.runs) {
+        over = true;
+        handle(value);
+      }
+    };
+    compiledGame().then((compiled) => play(window.createAdivina, compiled, once(cannotStart)))
+      .then(once(ended), once(cannotStart));
   }
 
-  // A run of the game; resolves to its exit status.
-  function play(createAdivina, compiled) {
+  // A run of the game; resolves to its exit status. Whatever goes wrong
+  // before the game's own code runs (a module that is not the game: empty,
+  // of another release, a wrong upload) goes to notStarted.
+  function play(createAdivina, compiled, notStarted) {
     // The game's bytes as state.output keeps them, a character each. The
     // browser's windows-1252 decoder does that many times faster than
     // String.fromCharCode over a long paste's output; it reads some bytes
@@ -85,12 +112,12 @@
       }
       return characters;
     }
+    // The module compiled, but the page's glue cannot start it.
+    const notTheGame = () => notStarted(failure('lo que envió el servidor no es el juego de esta página'));
     return createAdivina({
       instantiateWasm(imports, receive) {
-        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance),
-          (error) => cannotStart(error instanceof WebAssembly.LinkError
-            ? failure('adivina.js y adivina.wasm son de dos versiones distintas del juego')
-            : error));
+        WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance))
+          .catch(notTheGame);
         return {};
       },
       print: () => {},
@@ -118,7 +145,7 @@
   function ended(status) {
     state.status = status;
     state.ended = true;
-    term.end();
+    term.end('Jugar otra vez');
     term.say(`[Fin de la partida: estado de salida ${status}.]\n` +
       '[Pulsa Intro para jugar otra vez.]\n');
   }

@@ -32,12 +32,24 @@ function plain(response) {
 
 // Every file is fetched and checked before any is kept; a cache that a
 // failed install left part-filled serves no page, and goes when a later
-// deploy of this copy activates.
+// deploy of this copy activates. The same bytes under two names (the
+// page, as its folder and as index.html) are fetched once. A file is asked
+// of the host, not of the browser's cache, which may hold an older
+// release's; but the module's name is its hash, so the copy the page has
+// just fetched is the right one, and a first visit fetches it only once.
+const NAMED_BY_ITS_BYTES = /^adivina-[0-9a-f]{16}\.wasm$/;
+
 self.addEventListener('install', (event) => {
-  event.waitUntil(Promise.all(FILES.map(([name, integrity]) =>
-    fetch(new Request(name, { cache: 'reload', integrity })).then(plain)))
+  const names = new Map();  // integrity to the names with those bytes
+  for (const [name, integrity] of FILES) {
+    names.set(integrity, [...(names.get(integrity) || []), name]);
+  }
+  event.waitUntil(Promise.all([...names].map(([integrity, [name]]) => fetch(new Request(name, {
+    cache: NAMED_BY_ITS_BYTES.test(name) ? 'force-cache' : 'reload', integrity,
+  })).then(plain)))
     .then((responses) => caches.open(CACHE).then((cache) => Promise.all(
-      responses.map((response, i) => cache.put(FILES[i][0], response))))));
+      [...names.values()].flatMap((same, i) => same.map((name, j) =>
+        cache.put(name, j === same.length - 1 ? responses[i] : responses[i].clone())))))));
 });
 
 // This copy's older caches: named by its folder, or, from before caches

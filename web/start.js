@@ -7,6 +7,11 @@
 // for it again. A failure says, in the player's words, what really
 // happened.
 (function () {
+  // The module's address changes with its bytes (the build names it), so
+  // that whatever a browser or a host keeps, this page asks for its own.
+  const ADDRESS = 'meta[name="adivina-module"]';
+  const MODULE = document.querySelector(ADDRESS).content;
+
   function failure(reason) {
     const error = new Error(reason);
     error.name = 'AdivinaLoadError';
@@ -22,14 +27,14 @@
     }
     let response;
     try {
-      response = await fetch('adivina.wasm', again ? { cache: 'no-cache' } : {});
+      response = await fetch(MODULE, again ? { cache: 'no-cache' } : {});
     } catch (error) {
       throw failure(location.protocol === 'file:'
         ? 'la página se abrió como archivo, y tiene que servirse desde un servidor web'
         : 'no hay conexión con el servidor');
     }
     if (!response.ok) {
-      throw failure(`el servidor respondió ${response.status} al pedir adivina.wasm`);
+      throw failure(`el servidor respondió ${response.status} al pedir el juego`);
     }
     try {
       // Streaming compilation, where the browser has it, insists on the
@@ -42,11 +47,11 @@
         : await WebAssembly.compile(await response.arrayBuffer());
     } catch (error) {
       if (error instanceof WebAssembly.CompileError) {
-        throw failure('adivina.wasm llegó dañado');
+        throw failure('el juego llegó dañado');
       }
       throw failure(error instanceof TypeError
         ? 'se cortó la conexión con el servidor'
-        : 'el navegador no pudo preparar adivina.wasm');
+        : 'el navegador no pudo preparar el juego');
     }
   }
 
@@ -60,6 +65,24 @@
     const module = first || compileGame(true);
     first = null;
     return module;
+  };
+
+  // Resolves to true if the host now has another release of the page, one
+  // that names another module: a page left open, or kept by the browser,
+  // across a redeploy. Trying again is then loading the page afresh. False
+  // when that cannot be known (no connection, a page opened as a file).
+  window.adivinaOutdated = async () => {
+    if (!location.protocol.startsWith('http')) {
+      return false;
+    }
+    try {
+      const response = await fetch(location.href, { cache: 'no-cache' });
+      const page = new DOMParser().parseFromString(await response.text(), 'text/html');
+      const named = page.querySelector(ADDRESS);
+      return response.ok && named !== null && named.content !== MODULE;
+    } catch (error) {
+      return false;
+    }
   };
 
   // Keeps the page's files, so that the game loads and plays offline after

@@ -208,7 +208,8 @@ async function main() {
       .reduce((sum, [, size]) => sum + size.gzip, 0);
   };
   const load = { page: firstLoad('page', page), floor: firstLoad('floor', floor) };
-  const module = page['adivina.wasm'];
+  // Named by its hash: adivina-HASH.wasm.
+  const module = page[Object.keys(page).find((name) => name.endsWith('.wasm'))];
   const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
   const row = (label, folder, cells) => {
     const r = results[folder];
@@ -242,14 +243,14 @@ async function main() {
   if (unfetched.length > 0) {
     console.log(`(not fetched on load: ${unfetched.join(', ')})`);
   }
-  console.log(`\n${'file'.padEnd(20)} ${'bytes'.padStart(10)} ${'gzip'.padStart(10)}`);
+  console.log(`\n${'file'.padEnd(29)} ${'bytes'.padStart(10)} ${'gzip'.padStart(10)}`);
   let total = 0;
   for (const [name, size] of Object.entries(page)) {
     total += size.gzip;
-    console.log(`${name.padEnd(20)} ${size.bytes.toLocaleString('en').padStart(10)} ` +
+    console.log(`${name.padEnd(29)} ${size.bytes.toLocaleString('en').padStart(10)} ` +
       `${size.gzip.toLocaleString('en').padStart(10)}`);
   }
-  console.log(`${'total'.padEnd(20)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
+  console.log(`${'total'.padEnd(29)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
     ` (${kib(total)}; first load ${load.page.toLocaleString('en')}, ${kib(load.page)})`);
 
   const gzipped = await serve(path.join(BUILD, 'page'), { gzip: true });

@@ -3,12 +3,14 @@
 // The page as axe-core, the checker web developers use, sees it: no
 // violation on a desktop or a phone, in the dark scheme and in the light
 // one that a player's system may ask for, at the first prompt and once a
-// run has ended. Every wait has a deadline.
+// run has ended; and what a screen reader is given to speak. Every wait
+// has a deadline.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { after, before, describe, it } = require('node:test');
 
 const { serve, launch, openPage, PHONE, DESKTOP, PAGE } = require('./browser.js');
+const { readDialogueTable } = require('./dialogue_table.js');
 const { gameWaits, typeSession, ways } = require('./session.js');
 
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
@@ -27,9 +29,12 @@ after(async () => {
   await server.close();
 });
 
-async function withPage(test, device, colorScheme) {
+async function withPage(test, device, colorScheme, prepare = null) {
   const { page, foreign, errors } = await openPage(browser, server.origin, { ...device, colorScheme });
   try {
+    if (prepare) {
+      await prepare(page);
+    }
     await page.goto(`${server.origin}/`);
     await test(page);
     assert.deepEqual(foreign, [], 'requests to other origins');
@@ -113,5 +118,69 @@ describe('the colour scheme', () => {
         assert.equal(luminance(`rgb(${seen.bar.match(/[0-9a-f]{2}/gi).map((h) => parseInt(h, 16))})`) > 0.5,
           light, `the browser's bar ${seen.bar}`);
       }, PHONE, scheme));
+  }
+});
+
+// What a screen reader is given to speak from a live region (the
+// transcript is a polite log, which speaks what is added to it): the text
+// of every node added inside it and of every text changed there, in order,
+// recorded from the page's first moment. A screen reader speaks each once
+// it is idle; what it speaks is this text, so the test reads it here.
+function listen() {
+  window.spoken = [];
+  new MutationObserver((records) => {
+    for (const record of records) {
+      const node = record.target.nodeType === Node.TEXT_NODE ? record.target.parentElement : record.target;
+      if (node instanceof Element && node.closest('[aria-live], [role="log"]')) {
+        if (record.type === 'characterData') {
+          window.spoken.push(record.target.data);
+        }
+        for (const added of record.addedNodes) {
+          window.spoken.push(added.textContent);
+        }
+      }
+    }
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
+
+describe('what a screen reader hears', () => {
+  const { texts: { won } } = readDialogueTable();
+  const question = won.slice(won.lastIndexOf('\n') + 1);
+  const heard = (page) => page.evaluate(() => ({
+    spoken: window.spoken.join(''),
+    last: window.spoken.at(-1),
+    shown: document.getElementById('transcript').textContent,
+  }));
+  const times = (text, part) => text.split(part).length - 1;
+
+  for (const [where, device, way] of devices) {
+    it(`each thing the game writes once, the question as it is asked, ${where}`, TEST,
+      () => withPage(async (page) => {
+        // The opening's prompt, a hint's, the replay question's.
+        for (const [line, asked] of [[null, '? '], ['500', '? '], ['42', question]]) {
+          if (line !== null) {
+            await way.type(page, line);
+            await way.enter(page);
+          }
+          assert.ok(await gameWaits(page));
+          const { spoken, last, shown } = await heard(page);
+          assert.ok(last.endsWith(asked), `the game waits, and the last thing spoken was ${JSON.stringify(last)}`);
+          assert.equal(spoken, shown, 'spoken and shown differ');
+        }
+        const tree = await page.locator('#transcript').ariaSnapshot();
+        assert.match(tree, /- log "Lo que escribe el juego":[^]*Quieres jugar de nuevo\?\(s o n\)\?/);
+        await way.type(page, 'n');
+        await way.enter(page);
+        await page.waitForFunction(() => window.adivina.ended);
+        const { spoken, shown } = await heard(page);
+        assert.equal(spoken, shown);
+        assert.equal(times(spoken, question), 1, 'the question was spoken more than once');
+        // Polite, additions and text: Chromium's view of the log.
+        const cdp = await page.context().newCDPSession(page);
+        const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+        const log = nodes.find((node) => node.role && node.role.value === 'log');
+        const property = (name) => log.properties.find((p) => p.name === name)?.value.value;
+        assert.deepEqual([property('live'), property('relevant')], ['polite', 'additions text']);
+      }, device, 'dark', (page) => page.addInitScript(listen)));
   }
 });

@@ -27,15 +27,22 @@ const PAGE = path.join(BUILD, 'page');
 // firstScript (a test's script, which every page runs before its own),
 // answer (a test's host: called with each request's path and the Node
 // request and response, it answers as a host that fails or redirects
-// would, and returns true, or returns false to leave it to the files).
-// Resolves to { origin, bytesSent(), close() }.
+// would, and returns true, or returns false to leave it to the files),
+// maxAge (seconds a browser may keep each file without asking again, as
+// many hosts allow).
+// Resolves to { origin, requests, bytesSent(), close() }, requests being
+// every request that reached the host: its path and query, and what asked
+// (Sec-Fetch-Dest: document, script, empty for a fetch; serviceworker for
+// the worker's own script).
 function serve(root, {
-  gzip = false, wasmType = TYPES['.wasm'], firstScript = null, answer = () => false,
+  gzip = false, wasmType = TYPES['.wasm'], firstScript = null, answer = () => false, maxAge = null,
 } = {}) {
   let sent = 0;
+  const requests = [];
   const types = { ...TYPES, '.wasm': wasmType };
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
+    requests.push({ path: url.pathname + url.search, dest: request.headers['sec-fetch-dest'] });
     if (answer(url.pathname, request, response)) {
       return;
     }
@@ -62,6 +69,9 @@ function serve(root, {
         body = Buffer.from(String(body).replace('<script', '<script src="/test-first.js"></script>\n<script'));
       }
       const headers = { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' };
+      if (maxAge !== null) {
+        headers['Cache-Control'] = `max-age=${maxAge}`;
+      }
       if (gzip && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
         body = zlib.gzipSync(body, { level: 9 });
         headers['Content-Encoding'] = 'gzip';
@@ -76,6 +86,7 @@ function serve(root, {
     server.listen(0, '127.0.0.1', () => {
       resolve({
         origin: `http://127.0.0.1:${server.address().port}`,
+        requests,
         bytesSent: () => sent,
         close: () => new Promise((done) => server.close(done)),
       });

@@ -1,6 +1,6 @@
 'use strict';
 
-// The build's check of the module's waits (web/check_waits.js) against the
+// The build's check of the module's waits (web/build/check_waits.js) against the
 // built module: it passes with the project's list, and fails, naming the
 // function, when the list lacks one that is on the stack at a wait or has
 // one that never is. A check that stopped seeing the stack would pass
@@ -14,7 +14,7 @@ const { describe, it } = require('node:test');
 
 const { BUILD } = require('./browser.js');
 
-const CHECK = path.join(__dirname, '..', 'check_waits.js');
+const CHECK = path.join(__dirname, '..', 'build', 'check_waits.js');
 const MODULE = path.join(BUILD, 'src');
 const LIST = path.join(__dirname, '..', '..', 'src', 'waiting_path-web.txt');
 const TEST = { timeout: 120000 };

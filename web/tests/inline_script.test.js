@@ -11,7 +11,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 
-const { inline } = require('../inline_script.js');
+const { inline } = require('../build/inline_script.js');
 const { serve, launch, openPage } = require('./browser.js');
 
 const PAGE = [

@@ -16,6 +16,8 @@ const { typeSession, screenLines } = require('./session.js');
 const { texts: { opening, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
 const AGAIN = '[Pulsa Intro para intentarlo otra vez.]';
+// The page's module, whatever its name in this release.
+const MODULE = /\/adivina[^/]*\.wasm$/;
 
 let browser;
 
@@ -27,13 +29,13 @@ after(async () => {
   await browser.close();
 });
 
-// A host on which one file fails, as `how` says (a status, or 'drop' for a
-// connection cut before any answer), while `down` is true. `asked` counts
-// the requests for it.
-function failingHost(name, how) {
+// A host on which the module fails, as `how` says (a status, or 'drop' for
+// a connection cut before any answer), while `down` is true. `asked`
+// counts the requests for it.
+function failingHost(how) {
   const host = { down: true, asked: 0 };
   host.answer = (pathname, request, response) => {
-    if (pathname !== `/${name}`) {
+    if (!MODULE.test(pathname)) {
       return false;
     }
     host.asked += 1;
@@ -83,18 +85,18 @@ async function cannotStart(page, runs, message) {
   assert.equal(lines.filter((line) => line === message).length, runs);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'line');
   assert.ok(await page.locator('#again').isVisible(), 'no button to try again');
+  assert.equal(await page.locator('#again').textContent(), 'Intentarlo otra vez');
 }
 
 describe('a page that cannot load', () => {
   const failures = [
-    ['the module is refused for a while', 'adivina.wasm', 503,
-      'el servidor respondió 503 al pedir adivina.wasm'],
-    ['the connection drops on the module', 'adivina.wasm', 'drop', 'no hay conexión con el servidor'],
+    ['the module is refused for a while', 503, 'el servidor respondió 503 al pedir el juego'],
+    ['the connection drops on the module', 'drop', 'no hay conexión con el servidor'],
   ];
-  for (const [label, name, how, reason] of failures) {
+  for (const [label, how, reason] of failures) {
     it(`${label}: says so, ends with status 127, and Enter or the button asks the host again`,
       TEST, async () => {
-        const host = failingHost(name, how);
+        const host = failingHost(how);
         await withHost({ answer: host.answer }, async (page, server) => {
           await page.goto(`${server.origin}/`);
           const message = `[No se pudo cargar el juego: ${reason}.]`;
@@ -104,7 +106,7 @@ describe('a page that cannot load', () => {
           const asked = host.asked;
           await page.keyboard.press('Enter');
           await cannotStart(page, 2, message);
-          assert.ok(host.asked > asked, `${name} was not asked for again`);
+          assert.ok(host.asked > asked, 'the module was not asked for again');
 
           // Back: the button starts a game that plays.
           host.down = false;
@@ -114,6 +116,37 @@ describe('a page that cannot load', () => {
             { output: opening + won + end, ended: true, status: 0, runs: 3 });
         });
       });
+  }
+
+  // A wrong upload, or a host's error page sent as if it were the file:
+  // whatever fails from the fetch to the game's first instruction.
+  const wasm = (...bytes) => Buffer.from([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, ...bytes]);
+  const voidType = [0x01, 0x04, 0x01, 0x60, 0x00, 0x00];
+  const notTheGame = 'lo que envió el servidor no es el juego de esta página';
+  const wrongModules = [
+    ['an empty module', wasm(), notTheGame],
+    ['a module that needs what the page does not give',
+      wasm(...voidType, 0x02, 0x07, 0x01, 0x01, 0x78, 0x01, 0x79, 0x00, 0x00), notTheGame],
+    ['a module that traps as it starts',
+      wasm(...voidType, 0x03, 0x02, 0x01, 0x00, 0x08, 0x01, 0x00, 0x0a, 0x05, 0x01, 0x03, 0x00, 0x00, 0x0b),
+      notTheGame],
+    ['a web page in its place', Buffer.from('<!DOCTYPE html><title>404</title>'), 'el juego llegó dañado'],
+  ];
+  for (const [label, body, reason] of wrongModules) {
+    it(`${label}: says so, ends with status 127, and Enter tries again`, TEST,
+      () => withHost({}, async (page, server) => {
+        let wrong = true;
+        await page.route(MODULE, (route) => (wrong
+          ? route.fulfill({ contentType: 'application/wasm', body })
+          : route.continue()));
+        await page.goto(`${server.origin}/`);
+        await cannotStart(page, 1, `[No se pudo cargar el juego: ${reason}.]`);
+        wrong = false;
+        await page.keyboard.press('Enter');
+        await typeSession(page, '42\nn\n');
+        assert.deepEqual(await state(page),
+          { output: opening + won + end, ended: true, status: 0, runs: 2 });
+      }));
   }
 
   it('plays in a browser without streaming compilation', TEST,

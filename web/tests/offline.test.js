@@ -4,39 +4,18 @@
 // updating from one deploy to the next all at once, from any folder of a
 // host. In Chromium with a profile on disk, as a player's browser has.
 const assert = require('node:assert/strict');
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { describe, it } = require('node:test');
 
-const { serve, launchPersistent, watch, PAGE } = require('./browser.js');
+const { serve, launchPersistent, watch } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
+const { deploy, release } = require('./releases.js');
 const { typeSession } = require('./session.js');
 
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
-const WORKER_TEMPLATE = path.join(__dirname, '..', 'service-worker.js');
-const MAKE_WORKER = path.join(__dirname, '..', 'make_worker.cmake');
-
-// A copy of the built page under root/folder, as a deploy puts it there.
-function deploy(root, folder) {
-  const target = path.join(root, folder);
-  fs.rmSync(target, { recursive: true, force: true });
-  fs.cpSync(PAGE, target, { recursive: true });
-  return target;
-}
-
-// Changes the deployed page as a new release would, and writes its worker
-// again the way the build does.
-function release(target, mark) {
-  const index = path.join(target, 'index.html');
-  fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
-    .replace('<title>', `<meta name="release" content="${mark}">\n<title>`));
-  const style = path.join(target, 'style.css');
-  fs.appendFileSync(style, `\n/* release ${mark} */\n`);
-  execFileSync('cmake', [`-DPAGE=${target}`, `-DTEMPLATE=${WORKER_TEMPLATE}`, '-P', MAKE_WORKER]);
-}
 
 // Which release a page shows and which its worker would serve it; both
 // must agree.
@@ -130,6 +109,66 @@ async function newPage(context, url) {
 }
 
 describe('the page as a site', () => {
+  // What a player's first visit costs and what the host sees: every file
+  // once from the page or its worker, the module, the largest, once in
+  // all; and a second visit asks for nothing but the worker's own script,
+  // which the browser checks for a new release.
+  it('asks the host for each file once on a first visit, and for none on the next', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      const target = deploy(root, 'adivina');
+      const files = fs.readdirSync(target);
+      const asked = [];
+      context.on('request', (request) => asked.push({
+        path: new URL(request.url()).pathname, by: request.serviceWorker() ? 'worker' : 'page',
+      }));
+      const url = `${server.origin}/adivina/`;
+      const { page, foreign, errors } = await newPage(context, url);
+      await controlled(page);
+      await typeSession(page, '42\nn\n');
+      const count = (list, path) => list.filter((r) => r.path === path).length;
+      const module = files.find((name) => name.endsWith('.wasm'));
+      assert.equal(count(server.requests, `/adivina/${module}`), 1,
+        `the module was asked for ${count(server.requests, `/adivina/${module}`)} times`);
+      for (const { path: where } of server.requests) {
+        const name = where.slice('/adivina/'.length);
+        assert.ok(name === '' || files.includes(name), `asked for ${where}, which the page does not have`);
+        // The icon and the manifest the browser fetches for itself, as
+        // often as it likes (a tab's icon, installability).
+        for (const by of /icon|manifest/.test(name) ? [] : ['page', 'worker']) {
+          assert.ok(asked.filter((r) => r.path === where && r.by === by).length <= 1, `${where} asked for twice by the ${by}`);
+        }
+      }
+      assert.ok(count(server.requests, '/adivina/') + count(server.requests, '/adivina/index.html') <= 2,
+        'the page asked for more than once by its worker');
+
+      const before = server.requests.length;
+      await page.reload();
+      await typeSession(page, '42\nn\n');
+      assert.deepEqual(server.requests.slice(before).map((r) => r.path)
+        .filter((where) => where !== '/adivina/service-worker.js'), []);
+      assert.deepEqual(foreign, []);
+      assert.deepEqual(errors, []);
+    }));
+
+  // After one visit, whatever address of the page a player opens: its
+  // folder or its index.html, with a query string (a link from elsewhere
+  // adds one), a fragment, or both.
+  it('plays offline at every address of the page', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      deploy(root, 'adivina');
+      const url = `${server.origin}/adivina/`;
+      const { page, errors } = await newPage(context, url);
+      await controlled(page);
+      await context.setOffline(true);
+      for (const address of ['', 'index.html', '?utm_source=enlace', 'index.html?a=1&b=2', '#juego',
+        '?a=1#juego', 'index.html#', './?']) {
+        await page.goto(`${url}${address}`);
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end, `at ${address}`);
+      }
+      assert.deepEqual(errors, []);
+    }));
+
   it('is installable, and plays offline after one visit, from a folder of its host', TEST,
     () => withSite(async ({ root, server, context }) => {
       deploy(root, 'juegos/adivina');

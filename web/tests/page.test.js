@@ -64,7 +64,7 @@ async function holdModule(page) {
   const held = new Promise((resolve) => { release = resolve; });
   let asked;
   const requested = new Promise((resolve) => { asked = resolve; });
-  await page.route('**/adivina.wasm', async (route) => {
+  await page.route(/\/adivina[^/]*\.wasm$/, async (route) => {
     asked();
     await held;
     await route.continue();
@@ -147,8 +147,8 @@ describe('typing ahead, while the game loads', () => {
         await gameWaits(page);
         assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
         // The line after it was for this run, which has ended: the next
-        // one starts afresh.
-        await way.enter(page);
+        // one starts afresh, with the keyboard's Enter key.
+        await page.keyboard.press('Enter');
         assert.ok(await gameWaits(page));
         assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
         assert.equal(await page.inputValue('#line'), '');
@@ -192,17 +192,42 @@ describe('typing', () => {
       assert.equal((await state(page)).output, opening + won);
     }));
 
-  it('takes a paste line by line, whatever its line ends', TEST,
-    () => withPage(async (page) => {
-      assert.ok(await gameWaits(page));
-      await paste(page, '500\r\n250\r10\n42\nn');
-      assert.ok(await gameWaits(page));
-      // What follows the last line end stays in the field.
-      assert.equal(await page.inputValue('#line'), 'n');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => window.adivina.ended);
-      assert.equal((await state(page)).output, opening + high + high + low + won + end);
-    }));
+  // Every line end a paste (or a script's text) can hold, each ending one
+  // line, as Unicode's guideline for reading lines has it: LF, CR LF, a
+  // lone CR, NEL, the line and paragraph separators, and a form feed.
+  // What follows the last line end stays in the field.
+  const lineEnds = [['LF', '\n'], ['CR LF', '\r\n'], ['a lone CR', '\r'], ['NEL', '\u0085'],
+    ['LS', '\u2028'], ['PS', '\u2029'], ['FF', '\f']];
+  const pastes = [
+    ...lineEnds.map(([name, e]) => [name, `500${e}42${e}n`, opening + high + won, 'n']),
+    ['mixed', '500\r\n250\r10\n1\u20281000\u008542\u2029n', opening + high + high + low + low + high + won, 'n'],
+    ['one at the end', '500\n', opening + high, ''],
+    // Two line ends, so an empty line, which the game skips.
+    ['CR CR LF', '500\r\r\n42\n', opening + high + won, ''],
+    ['LF CR', '500\n\r42\n', opening + high + won, ''],
+  ];
+  const arrivals = [
+    ['pasted', (page, text) => paste(page, text)],
+    ['typed by a script in one piece', (page, text) => page.keyboard.insertText(text)],
+  ];
+  for (const [how, put] of arrivals) {
+    for (const [name, text, output, rest] of pastes) {
+      it(`takes text ${how} line by line, its line ends: ${name}`, TEST, () => withPage(async (page) => {
+        assert.ok(await gameWaits(page));
+        await put(page, text);
+        await page.waitForFunction((n) => window.adivina.output.length >= n && window.adivina.waiting,
+          output.length);
+        assert.equal((await state(page)).output, output);
+        assert.equal(await page.inputValue('#line'), rest);
+        // Shown as the lines it handed over, an empty one too, after the
+        // prompt it was pasted at.
+        const lines = text.split(/\r\n|[\n\r\f\u0085\u2028\u2029]/).slice(0, -1);
+        const shown = (opening + lines.map((line) => `${line}\n`).join('') +
+          output.slice(opening.length) + rest).replace(/\n+$/, '').split('\n');
+        assert.deepEqual(await screenLines(page), shown);
+      }));
+    }
+  }
 
   it('takes a paste in the middle of what is typed', TEST, () => withPage(async (page) => {
     assert.ok(await gameWaits(page));
@@ -576,7 +601,9 @@ describe('the field on a narrow phone', () => {
   // page's pixels, and how many lines the prompt takes.
   const layout = (page) => page.evaluate(() => {
     const range = document.createRange();
-    range.selectNodeContents(document.getElementById('pending'));
+    const text = document.getElementById('transcript').lastChild.firstChild;
+    range.setStart(text, text.data.lastIndexOf('\n') + 1);
+    range.setEnd(text, text.data.length);
     const rects = [...range.getClientRects()].filter((rect) => rect.width > 0);
     const last = rects[rects.length - 1];
     const field = document.getElementById('line').getBoundingClientRect();
@@ -622,14 +649,14 @@ describe('loading', () => {
     }
   });
 
-  it('says which file the server did not have', TEST, async () => {
+  it('says what the server did not have, in the player\'s words', TEST, async () => {
     const { page } = await openPage(browser, server.origin);
     try {
-      await page.route('**/adivina.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+      await page.route(/\/adivina[^/]*\.wasm$/, (route) => route.fulfill({ status: 404, body: '' }));
       await page.goto(`${server.origin}/`);
       await page.waitForFunction(() => /No se pudo cargar/.test(document.body.textContent));
       assert.match(await page.textContent('#transcript'),
-        /\[No se pudo cargar el juego: el servidor respondió 404 al pedir adivina\.wasm\.\]/);
+        /\[No se pudo cargar el juego: el servidor respondió 404 al pedir el juego\.\]/);
     } finally {
       await page.close();
     }

@@ -33,7 +33,8 @@ function inputLines(input) {
 //   (a phone has no Ctrl key);
 // composition: as a keyboard that composes words does, the line growing
 //   a character at a time until it is committed (CDP's
-//   Input.imeSetComposition), then the Enter key and the button.
+//   Input.imeSetComposition), then a tap on the send button, and the
+//   end-of-input button.
 async function insertText(page, text, composing) {
   if (text !== '') {
     const cdp = await page.context().newCDPSession(page);
@@ -69,7 +70,7 @@ const ways = {
   composition: {
     type: (page, text) => insertText(page, text, true),
     async enter(page) {
-      await page.keyboard.press('Enter');
+      await page.locator('#send').tap();
     },
     async endInput(page) {
       await page.locator('#end-input').tap();
@@ -102,12 +103,11 @@ async function typeSession(page, input, way = ways.keys) {
   await page.waitForFunction(() => window.adivina.ended);
 }
 
-// The console's lines as the player sees them: the transcript, then the
-// line with the field, the field's text after the prompt.
+// The console's lines as the player sees them: the transcript, its last
+// line the prompt, then the field's text after it.
 function screenLines(page) {
   return page.evaluate(() => {
     const text = document.getElementById('transcript').textContent +
-      document.getElementById('pending').textContent +
       document.getElementById('line').value;
     const lines = text.split('\n');
     while (lines.length > 0 && lines[lines.length - 1] === '') {

@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 
-const SCRIPT = path.join(__dirname, '..', 'strip_comments.js');
+const SCRIPT = path.join(__dirname, '..', 'build', 'strip_comments.js');
 
 function strip(source) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-strip-'));

@@ -5,7 +5,7 @@
 // Content-Security-Policy by its SHA-256, so that they run as the page is
 // read, with no request of their own to wait for. The scripts' files go.
 //
-// Usage: node web/inline_script.js PAGE.html SCRIPT.js...
+// Usage: node web/build/inline_script.js PAGE.html SCRIPT.js...
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const path = require('node:path');

@@ -10,14 +10,14 @@
 // waits at every place it can ask for more, and with all of it at once.
 // The game must also write every byte the table says and end with status 0.
 //
-// Usage: node web/check_waits.js MODULE_DIR LIST
+// Usage: node web/build/check_waits.js MODULE_DIR LIST
 // (MODULE_DIR holds adivina.js, adivina.wasm and the names of its
 // functions, adivina.js.symbols, from the link's --emit-symbol-map.)
 const fs = require('node:fs');
 const path = require('node:path');
 const { Worker, isMainThread, workerData } = require('node:worker_threads');
 
-const { readDialogueTable } = require('./tests/dialogue_table.js');
+const { readDialogueTable } = require('../tests/dialogue_table.js');
 
 // Generous for a busy machine: the whole table takes well under a second.
 const DEADLINE_MS = 60000;
@@ -119,7 +119,7 @@ async function check({ folder, listFile }) {
 if (isMainThread) {
   const [folder, listFile] = process.argv.slice(2);
   if (!folder || !listFile) {
-    fail('usage: node web/check_waits.js MODULE_DIR LIST');
+    fail('usage: node web/build/check_waits.js MODULE_DIR LIST');
   }
   const worker = new Worker(__filename, { workerData: { folder, listFile } });
   const timer = setTimeout(() => {
