@@ -91,13 +91,16 @@ int secret_of(std::uint32_t state) {
 // the fuzzer can grow it round by round: each byte after the '#' is one
 // word, its low five bits, and the white space typed after it, its top
 // three (0 is a line end, so a byte below 32 is a word on its own line).
+// Raw input that begins with '#' is never typed as it is, which loses
+// nothing: to the game it is one more item that is no number.
 constexpr char session_mark = '#';
 
 constexpr std::string_view blanks[8] = {"\n", " ",    "\r\n", "\t",
                                         "",   "\n\n", "\r",   "\v\f"};
 
-// Word 0 to 11 are made from the round's secret, and from the next round's
-// (typed ahead on the answer's line); the others are fixed.
+// Words 0 to 11 are made from the round's secret, and from the next round's
+// (typed ahead on the answer's line); 12 to 30 are fixed; 31 is the next
+// byte of the file as it is, so that any byte can be typed in any round.
 constexpr std::string_view fixed_words[] = {
     // numbers at the edges
     "0", "1", "1000", "2147483647", "-2147483648", "2147483648", "-2147483649",
@@ -105,8 +108,9 @@ constexpr std::string_view fixed_words[] = {
     // answers
     "s", "si", "n", "S", "x",
     // no numbers
-    "abc", "+", "-", "0x1f", std::string_view("\0", 1), "\xc3\xa9", ""};
-static_assert(12 + std::size(fixed_words) == 32, "one word for each kind");
+    "abc", "+", "-", "0x1f", "\xc3\xa9", ""};
+constexpr unsigned any_byte = 31;
+static_assert(12 + std::size(fixed_words) == any_byte, "one word a kind");
 
 std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
                  std::string_view blank) {
@@ -144,11 +148,10 @@ std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
 // The bytes a session in words types. The round it is in can change only at
 // an s, so after each word with one the model, run again on all that is
 // typed so far, says which round the next word is played in. Those runs
-// cost time in the square of the length, hence a bound on the words read:
-// 64 words still play dozens of rounds, at a quarter of the fuzzer's speed
-// on raw bytes, 256 at a tenth.
+// cost time in the square of the length, hence a bound on the bytes read:
+// 64 still play dozens of rounds, and fuzz at half the speed of raw bytes.
 std::string typed_from_words(std::string_view words, std::uint32_t generator) {
-  constexpr std::size_t most_words = 64;
+  constexpr std::size_t most_bytes = 64;
   const std::uint32_t start = generator;
   std::vector<std::int64_t> secrets;  // of rounds 1, 2, ...
   auto secret_of_round = [&](std::size_t round) {
@@ -160,11 +163,17 @@ std::string typed_from_words(std::string_view words, std::uint32_t generator) {
   };
   std::string typed;
   std::size_t round = 1;
-  for (unsigned char byte : words.substr(0, most_words)) {
+  words = words.substr(0, most_bytes);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    auto byte = static_cast<unsigned char>(words[i]);
     std::string_view blank = blanks[byte >> 5];
     std::size_t from = typed.size();
-    typed += word(byte & 0x1fU, secret_of_round(round),
-                  secret_of_round(round + 1), blank);
+    if ((byte & 0x1fU) != any_byte) {
+      typed += word(byte & 0x1fU, secret_of_round(round),
+                    secret_of_round(round + 1), blank);
+    } else if (++i < words.size()) {
+      typed += words[i];
+    }
     typed += blank;
     if (typed.find('s', from) != std::string::npos) {
       std::uint32_t replayed = start;
