@@ -99,8 +99,9 @@ constexpr std::string_view blanks[8] = {"\n", " ",    "\r\n", "\t",
                                         "",   "\n\n", "\r",   "\v\f"};
 
 // Words 0 to 11 are made from the round's secret, and from the next round's
-// (typed ahead on the answer's line); 12 to 30 are fixed; 31 is the next
-// byte of the file as it is, so that any byte can be typed in any round.
+// (typed ahead on the answer's line); 12 to 30 are fixed; 31 ends the
+// words, and the rest of the file is typed as it is: raw bytes, but from a
+// later round on.
 constexpr std::string_view fixed_words[] = {
     // numbers at the edges
     "0", "1", "1000", "2147483647", "-2147483648", "2147483648", "-2147483649",
@@ -109,8 +110,8 @@ constexpr std::string_view fixed_words[] = {
     "s", "si", "n", "S", "x",
     // no numbers
     "abc", "+", "-", "0x1f", "\xc3\xa9", ""};
-constexpr unsigned any_byte = 31;
-static_assert(12 + std::size(fixed_words) == any_byte, "one word a kind");
+constexpr unsigned raw_rest = 31;
+static_assert(12 + std::size(fixed_words) == raw_rest, "one word a kind");
 
 std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
                  std::string_view blank) {
@@ -148,10 +149,10 @@ std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
 // The bytes a session in words types. The round it is in can change only at
 // an s, so after each word with one the model, run again on all that is
 // typed so far, says which round the next word is played in. Those runs
-// cost time in the square of the length, hence a bound on the bytes read:
+// cost time in the square of the length, hence a bound on the words read:
 // 64 still play dozens of rounds, and fuzz at half the speed of raw bytes.
 std::string typed_from_words(std::string_view words, std::uint32_t generator) {
-  constexpr std::size_t most_bytes = 64;
+  constexpr std::size_t most_words = 64;
   const std::uint32_t start = generator;
   std::vector<std::int64_t> secrets;  // of rounds 1, 2, ...
   auto secret_of_round = [&](std::size_t round) {
@@ -163,17 +164,16 @@ std::string typed_from_words(std::string_view words, std::uint32_t generator) {
   };
   std::string typed;
   std::size_t round = 1;
-  words = words.substr(0, most_bytes);
-  for (std::size_t i = 0; i < words.size(); ++i) {
+  for (std::size_t i = 0; i < words.size() && i < most_words; ++i) {
     auto byte = static_cast<unsigned char>(words[i]);
+    if ((byte & 0x1fU) == raw_rest) {
+      typed += words.substr(i + 1);
+      break;
+    }
     std::string_view blank = blanks[byte >> 5];
     std::size_t from = typed.size();
-    if ((byte & 0x1fU) != any_byte) {
-      typed += word(byte & 0x1fU, secret_of_round(round),
-                    secret_of_round(round + 1), blank);
-    } else if (++i < words.size()) {
-      typed += words[i];
-    }
+    typed += word(byte & 0x1fU, secret_of_round(round),
+                  secret_of_round(round + 1), blank);
     typed += blank;
     if (typed.find('s', from) != std::string::npos) {
       std::uint32_t replayed = start;
