@@ -150,7 +150,8 @@ std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
 // an s, so after each word with one the model, run again on all that is
 // typed so far, says which round the next word is played in. Those runs
 // cost time in the square of the length, hence a bound on the words read:
-// 64 still play dozens of rounds, and fuzz at half the speed of raw bytes.
+// 64 still play dozens of rounds, and keep the fuzzer at about half the
+// speed it has on raw bytes alone.
 std::string typed_from_words(std::string_view words, std::uint32_t generator) {
   constexpr std::size_t most_words = 64;
   const std::uint32_t start = generator;
