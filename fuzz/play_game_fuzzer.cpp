@@ -33,6 +33,17 @@ std::uint32_t model_generator = 1;
 long long draws_before = 0;
 // Whether the current input was a session in words, for the report.
 bool typed_from_a_session = false;
+// The round in which a session's raw rest began, 0 if it had none.
+std::size_t raw_from_round = 0;
+
+// The game runs the same lines in round 20 as in round 2, so its coverage
+// cannot tell a deeper session from a shallower one. libFuzzer reads these
+// counters as coverage of their own: one for each number of rounds a
+// session played, and one for each round its raw rest began in, so that
+// every round further is new ground for the fuzzer to keep.
+constexpr std::size_t deepest = 64;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+std::uint8_t depth_counters[2 * deepest];
 
 // Bytes as a C string literal would spell them, so that a finding can be
 // read and pasted into the dialogue table.
@@ -169,6 +180,7 @@ std::string typed_from_words(std::string_view words, std::uint32_t generator) {
     auto byte = static_cast<unsigned char>(words[i]);
     if ((byte & 0x1fU) == raw_rest) {
       typed += words.substr(i + 1);
+      raw_from_round = round;
       break;
     }
     std::string_view blank = blanks[byte >> 5];
@@ -248,6 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   std::string_view file(reinterpret_cast<const char*>(data), size);
   typed_from_a_session = !file.empty() && file.front() == session_mark;
+  raw_from_round = 0;
   std::string typed = typed_from_a_session
                           ? typed_from_words(file.substr(1), model_generator)
                           : std::string(file);
@@ -281,6 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                  " bytes of input, the model " +
                  std::to_string(expected.consumed),
              expected.output, output.str());
+    }
+  }
+  if (typed_from_a_session) {
+    auto rounds = static_cast<std::size_t>(expected.rounds);
+    depth_counters[std::min(rounds, deepest) - 1] = 1;
+    if (raw_from_round > 0) {
+      depth_counters[deepest + std::min(raw_from_round, deepest) - 1] = 1;
     }
   }
   draws_before += expected.rounds;
