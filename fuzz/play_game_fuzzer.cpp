@@ -36,15 +36,6 @@ bool typed_from_a_session = false;
 // The round in which a session's raw rest began, 0 if it had none.
 std::size_t raw_from_round = 0;
 
-// The game runs the same lines in round 20 as in round 2, so its coverage
-// cannot tell a deeper session from a shallower one. libFuzzer reads these
-// counters as coverage of their own: one for each number of rounds a
-// session played, and one for each round its raw rest began in, so that
-// every round further is new ground for the fuzzer to keep.
-constexpr std::size_t deepest = 64;
-__attribute__((used, section("__libfuzzer_extra_counters")))
-std::uint8_t depth_counters[2 * deepest];
-
 // Bytes as a C string literal would spell them, so that a finding can be
 // read and pasted into the dialogue table.
 std::string escaped(std::string_view bytes) {
@@ -101,7 +92,7 @@ int secret_of(std::uint32_t state) {
 // in, so the same input plays the same session whatever came before, and
 // the fuzzer can grow it round by round: each byte after the '#' is one
 // word, its low five bits, and the white space typed after it, its top
-// three (0 is a line end, so a byte below 32 is a word on its own line).
+// three (0 is a line end, so a byte below 32 is a word and a line end).
 // Raw input that begins with '#' is never typed as it is, which loses
 // nothing: to the game it is one more item that is no number.
 constexpr char session_mark = '#';
@@ -243,6 +234,15 @@ std::string from_a_fresh_run(std::string_view input) {
   }
   std::abort();
 }
+
+// The game runs the same lines in round 20 as in round 2, so its coverage
+// cannot tell a deeper session from a shallower one. libFuzzer reads these
+// counters as coverage of their own: one for each number of rounds a
+// session played, and one for each round its raw rest began in, so that
+// every round further is new ground for the fuzzer to keep.
+constexpr std::size_t deepest = 64;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+std::uint8_t depth_counters[2 * deepest];
 
 }  // namespace
 
