@@ -148,15 +148,13 @@ std::string word(unsigned kind, std::int64_t secret, std::int64_t next,
   }
 }
 
-// The bytes a session in words types. The round it is in can change only at
-// an s, so after each word with one the model, run again on all that is
-// typed so far, says which round the next word is played in. Those runs
-// cost time in the square of the length, hence a bound on the words read:
-// 64 still play dozens of rounds, and keep the fuzzer at about half the
-// speed it has on raw bytes alone.
+// The bytes a session in words types. The model, fed each word as it is
+// typed, says which round the next word is played in. The words read are
+// bounded, so that a session stays quick to play: 64 still play dozens of
+// rounds.
 std::string typed_from_words(std::string_view words, std::uint32_t generator) {
   constexpr std::size_t most_words = 64;
-  const std::uint32_t start = generator;
+  model_session model(generator);
   std::vector<std::int64_t> secrets;  // of rounds 1, 2, ...
   auto secret_of_round = [&](std::size_t round) {
     while (secrets.size() < round) {
@@ -175,14 +173,12 @@ std::string typed_from_words(std::string_view words, std::uint32_t generator) {
       break;
     }
     std::string_view blank = blanks[byte >> 5];
-    std::size_t from = typed.size();
-    typed += word(byte & 0x1fU, secret_of_round(round),
-                  secret_of_round(round + 1), blank);
-    typed += blank;
-    if (typed.find('s', from) != std::string::npos) {
-      std::uint32_t replayed = start;
-      round = static_cast<std::size_t>(run_model(typed, replayed).rounds);
-    }
+    std::string piece = word(byte & 0x1fU, secret_of_round(round),
+                             secret_of_round(round + 1), blank);
+    piece += blank;
+    typed += piece;
+    model.type(piece);
+    round = static_cast<std::size_t>(model.rounds());
   }
   return typed;
 }
