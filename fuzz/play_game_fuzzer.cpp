@@ -223,6 +223,20 @@ std::string from_a_fresh_run(std::string_view input) {
             << "draws before this input: " << draws_before
             << "; replay its file alone with ADIVINA_FUZZ_DRAWS="
             << draws_before << "\n";
+  // A session in words can play dozens of rounds, so late in a long run
+  // the draws before an input number millions, and the fresh run's string
+  // would take more memory than the fuzzer's limit to play, and be of no
+  // use as a case. A session plays alike from any draw: its file replayed
+  // with none before it spells a short one.
+  constexpr long long most_draws_spelled = 100000;
+  if (draws_before > most_draws_spelled) {
+    std::cerr << "too many draws to spell from a fresh run"
+              << (typed_from_a_session
+                      ? "; ADIVINA_FUZZ_DRAWS=0 on its file may play it alike"
+                      : "")
+              << "\n";
+    std::abort();
+  }
   std::string fresh = from_a_fresh_run(input);
   if (!fresh.empty()) {
     std::cerr << "the same from a fresh run, ready for the table:\n\""
