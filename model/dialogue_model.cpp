@@ -158,3 +158,25 @@ model_run run_model(std::string_view input, std::uint32_t& generator) {
   }
   return r.run;
 }
+
+struct model_session::state {
+  std::uint32_t generator;
+  reader r{generator, {}};
+};
+
+model_session::model_session(std::uint32_t generator)
+    : state_(new state{generator}) {
+  state_->r.start_round();
+}
+
+model_session::~model_session() = default;
+
+void model_session::type(std::string_view bytes) {
+  for (char byte : bytes) {
+    // A byte that ends an item is looked at again by the next phase.
+    while (!state_->r.take(static_cast<unsigned char>(byte))) {
+    }
+  }
+}
+
+int model_session::rounds() const { return state_->r.run.rounds; }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,25 @@ struct model_run {
 // generator's state, which carries on from one call to the next as it does
 // from round to round; a fresh program starts it at 1.
 model_run run_model(std::string_view input, std::uint32_t& generator);
+
+// The same model fed its input a piece at a time, for the fuzzer, which
+// chooses what to type next by the round the dialogue has reached; with
+// run_model it would have to replay all it typed before each choice.
+class model_session {
+ public:
+  explicit model_session(std::uint32_t generator);
+  ~model_session();
+  model_session(const model_session&) = delete;
+  model_session& operator=(const model_session&) = delete;
+
+  // Takes bytes as typed; input has not ended after them.
+  void type(std::string_view bytes);
+  // Rounds begun so far.
+  int rounds() const;
+
+ private:
+  struct state;
+  std::unique_ptr<state> state_;
+};
 
 #endif  // ADIVINA_MODEL_DIALOGUE_MODEL_H_
