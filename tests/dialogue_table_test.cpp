@@ -1,6 +1,7 @@
 #include "dialogue_table.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -46,6 +47,31 @@ TEST(dialogue_model, takes_only_the_answer_when_the_player_declines) {
   EXPECT_FALSE(run.declined);
   EXPECT_NE(run.output.find("EXCELENTE"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("alto"), std::string::npos) << run.output;
+}
+
+// The fuzzer types a session a word at a time and asks the model which
+// round it has reached: fed any case in pieces, the model must count the
+// rounds it counts when it reads the whole input at once. The last inputs
+// end a guess with the answer's s, a byte that both ends one item and
+// begins the next.
+TEST(dialogue_model, a_session_typed_in_pieces_counts_the_same_rounds) {
+  std::vector<std::string> inputs = {"42s468\nn\n", "42 s 468s335s501\nn"};
+  for (const dialogue& d : read_dialogue_table().cases) {
+    inputs.push_back(d.input);
+  }
+  for (const std::string& input : inputs) {
+    std::uint32_t fresh_generator = 1;
+    const int rounds = run_model(input, fresh_generator).rounds;
+    const std::size_t whole = std::max<std::size_t>(input.size(), 1);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, whole}) {
+      model_session session(1);
+      for (std::size_t at = 0; at < input.size(); at += piece) {
+        session.type(std::string_view(input).substr(at, piece));
+      }
+      EXPECT_EQ(session.rounds(), rounds)
+          << '"' << input << "\", in pieces of " << piece;
+    }
+  }
 }
 
 }  // namespace
