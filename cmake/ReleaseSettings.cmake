@@ -33,8 +33,8 @@ set(ADIVINA_APP_ID "${app_id_default}"
   CACHE STRING "The AppStream id, a reverse domain name such as io.github.someone.adivina")
 
 # Checked here rather than by the tools that read them later: a Maintainer
-# field is one line "Name <address>"; an id is what the desktop entry
-# specification allows in a file name and AppStream in an id (lower-case
+# field is one line "Name <address>"; an id is what freedesktop's desktop
+# entry standard allows in a file name and AppStream in an id (lower-case
 # domain, at least three parts, none starting with a digit). Neither holds
 # the characters that CMake lists or the recorded file could not carry.
 if(NOT ADIVINA_MAINTAINER MATCHES "^[^][<>;\n]+ <[^][<>; \n]+@[^][<>; \n]+>$")
