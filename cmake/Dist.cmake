@@ -51,7 +51,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
 # archive carries this file as packaging/release-settings.
 file(WRITE ${PROJECT_BINARY_DIR}/release-settings
   "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n")
-# The RPMs' spec file.
+# The RPMs' build recipe, for rpmbuild.
 include(${PROJECT_SOURCE_DIR}/cmake/Rpm.cmake)
 
 add_custom_target(dist ALL

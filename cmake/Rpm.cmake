@@ -1,7 +1,7 @@
-# The RPM's spec file (packaging/adivina.spec.in), written into the
-# release build's folder as rpm/adivina.spec with what the Debian package
-# says of the game (cmake/Packaging.cmake), the release settings, and the
-# changelog in RPM's form; packaging/make_rpm.cmake builds it.
+# The RPM's build recipe for rpmbuild (packaging/adivina-rpm.in), written
+# into the release build's folder as rpm/adivina-rpm with what the Debian
+# package says of the game (cmake/Packaging.cmake), the release settings,
+# and the changelog in RPM's form; packaging/make_rpm.cmake builds it.
 
 # rpmbuild (Debian's rpm package) is looked for now, so that a machine
 # without it learns so before every other release file is made.
@@ -43,5 +43,5 @@ foreach(line IN LISTS lines)
 endforeach()
 string(STRIP "${ADIVINA_RPM_CHANGELOG}" ADIVINA_RPM_CHANGELOG)
 
-configure_file(${PROJECT_SOURCE_DIR}/packaging/adivina.spec.in
-  ${PROJECT_BINARY_DIR}/rpm/adivina.spec @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/adivina-rpm.in
+  ${PROJECT_BINARY_DIR}/rpm/adivina-rpm @ONLY)

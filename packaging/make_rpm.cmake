@@ -1,6 +1,6 @@
 # The RPMs of the release, included by make_dist.cmake, whose staging and
 # downloads folders, time stamp and signing key it uses.
-#   rpm_package(TREE ARCH)  builds BINARY_DIR/rpm/adivina.spec for ARCH
+#   rpm_package(TREE ARCH)  builds BINARY_DIR/rpm/adivina-rpm for ARCH
 #                           (x86_64, aarch64) from TREE, a Linux archive's
 #                           folder, into downloads/, signed when a key is
 #                           given.
@@ -15,7 +15,7 @@ function(rpm_package tree arch)
   run(${CMAKE_COMMAND} -E env HOME=${top}/home LC_ALL=C
     ${rpmbuild} --quiet -bb --target ${arch}-linux
     --define "_topdir ${top}" --define "adivina_tree ${tree}"
-    ${BINARY_DIR}/rpm/adivina.spec)
+    ${BINARY_DIR}/rpm/adivina-rpm)
   set(rpm adivina-${VERSION}-1.${arch}.rpm)
   if(NOT signing_key STREQUAL "")
     # The signature goes into the package's signature header, in the
