@@ -192,19 +192,27 @@ std::string on_terminal(const std::string& text) {
 }
 
 std::string seen_over(transport over, const std::string& text) {
-  return over == transport::pty ? on_terminal(text) : shown(text);
+  return over == transport::pty || over == transport::other_pty
+             ? on_terminal(text)
+             : shown(text);
 }
 
-std::string transport_name(const testing::TestParamInfo<transport>& info) {
-  switch (info.param) {
+std::string name_of(transport over) {
+  switch (over) {
     case transport::pipes:
       return "pipes";
     case transport::socket:
       return "socket";
     case transport::pty:
       return "pty";
+    case transport::other_pty:
+      return "other_pty";
   }
   return "";
+}
+
+std::string transport_name(const testing::TestParamInfo<transport>& info) {
+  return name_of(info.param);
 }
 
 // A Windows program meets a console, not a terminal: an emulator draws it
@@ -302,17 +310,39 @@ TEST(program, one_end_of_input_at_a_terminal_is_enough) {
   EXPECT_EQ(result.exit_status, 0);
 }
 
+// Under the system's defaults a lost reader ends the game at once, while
+// it waits for a guess with its input open and silent, by the signal the
+// system sends for it: SIGPIPE for a closed pipe or socket, SIGHUP for a
+// hang-up of the terminal it was started from. A terminal it was only
+// handed sends no signal, and the game exits 1. A Windows program has no
+// such signals; it exits 1, learning of the lost reader at its next write.
 TEST(program, a_reader_that_goes_away_ends_the_game) {
-  child_session game;
-  ASSERT_TRUE(game.expect(shown(opening))) << game.unmatched();
-  game.close_output();
-  // The game may already have ended, and stopped reading, by the time this
-  // arrives.
-  game.send("500\n1\n");
-  run_result result = game.wait();
-  EXPECT_FALSE(result.timed_out);
-  EXPECT_TRUE(result.signal == SIGPIPE || result.exit_status == 1)
-      << "status " << result.exit_status << ", signal " << result.signal;
+  struct ending {
+    transport over;
+    int by_signal;
+    int exit_status;
+  };
+  const ending endings[] = {{transport::pipes, SIGPIPE, -1},
+                            {transport::socket, SIGPIPE, -1},
+                            {transport::pty, SIGHUP, -1},
+                            {transport::other_pty, 0, 1}};
+  for (const auto& [over, by_signal, exit_status] : endings) {
+    if (!runs_over(over)) {
+      continue;
+    }
+    child_session game(over);
+    ASSERT_TRUE(game.expect(seen_over(over, opening))) << game.unmatched();
+    game.close_output();
+    if (program_writes_crlf()) {
+      game.send("500\n1\n");  // it may have ended, and stopped reading
+    }
+    run_result result = game.wait();
+    EXPECT_FALSE(result.timed_out) << name_of(over);
+    EXPECT_EQ(result.signal, program_writes_crlf() ? 0 : by_signal)
+        << name_of(over);
+    EXPECT_EQ(result.exit_status, program_writes_crlf() ? 1 : exit_status)
+        << name_of(over);
+  }
 }
 
 // Started with SIGPIPE and SIGHUP ignored, the game learns of a lost
@@ -329,15 +359,16 @@ TEST(program, a_reader_that_goes_away_ends_the_wait_when_signals_are_ignored) {
   const std::pair<transport, input_kind> setups[] = {
       {transport::pipes, input_kind::bytes},
       {transport::pty, input_kind::bytes},
+      {transport::other_pty, input_kind::bytes},
       {transport::socket, input_kind::held_open}};
   for (const auto& [over, input_as] : setups) {
     child_session game(over, signals::ignored, input_as);
     ASSERT_TRUE(game.expect(seen_over(over, opening))) << game.unmatched();
     game.close_output();
     run_result result = game.wait();
-    EXPECT_FALSE(result.timed_out) << static_cast<int>(over);
-    EXPECT_EQ(result.exit_status, 1) << static_cast<int>(over);
-    EXPECT_EQ(result.signal, 0) << static_cast<int>(over);
+    EXPECT_FALSE(result.timed_out) << name_of(over);
+    EXPECT_EQ(result.exit_status, 1) << name_of(over);
+    EXPECT_EQ(result.signal, 0) << name_of(over);
   }
 }
 

@@ -116,6 +116,10 @@ std::pair<descriptor, descriptor> make_pty() {
   return {std::move(test_end), std::move(program_end)};
 }
 
+bool is_terminal(transport over) {
+  return over == transport::pty || over == transport::other_pty;
+}
+
 // The program's standard input and output and the test's ends of them.
 struct connection {
   descriptor to_child;    // the test types here
@@ -152,7 +156,7 @@ connection connect(transport over, input_kind input_as, output_kind output_as) {
       c.from_child = test_end.copy();
       c.child_output = program_end.copy();
     }
-    if (over == transport::pty) {
+    if (over == transport::pty) {  // other_pty is never made controlling
       c.terminal = std::move(program_end);
     }
   }
@@ -416,7 +420,7 @@ run_result run_program(const run_options& options) {
   // Ctrl-D at the start of a line ends a terminal's input; closing the
   // terminal instead would hang it up.
   const std::string input =
-      options.over == transport::pty ? options.input + "\x04" : options.input;
+      is_terminal(options.over) ? options.input + "\x04" : options.input;
 
   const auto start = clock_type::now();
   child_guard child(start_child(plan));
@@ -471,7 +475,7 @@ run_result run_program(const run_options& options) {
           c.from_child = descriptor();
           // A terminal's output ends when its last user has closed it:
           // nobody is left to read the rest of the input.
-          feeding = feeding && options.over != transport::pty;
+          feeding = feeding && !is_terminal(options.over);
         }
         continue;
       }

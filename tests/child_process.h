@@ -35,11 +35,15 @@ void start_test_clock();
 
 // What joins the program's standard input and output to the test.
 enum class transport {
-  pipes,   // a pipe each
-  socket,  // one end of a Unix socket pair as both, as a supervisor hands
-           // over a connection
-  pty,     // a pseudo-terminal as both, line by line and without echo; it
-           // shows each line end written as CR LF
+  pipes,      // a pipe each
+  socket,     // one end of a Unix socket pair as both, as a supervisor hands
+              // over a connection
+  pty,        // a pseudo-terminal as both, line by line and without echo; it
+              // shows each line end written as CR LF. It is the program's
+              // controlling terminal, as the one a player starts it from is,
+              // so a hang-up sends the program SIGHUP
+  other_pty,  // the same, but not the program's controlling terminal (one
+              // it was only handed): a hang-up sends it no signal
 };
 
 // What the program reads. Any kind but bytes replaces the transport's
