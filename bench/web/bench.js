@@ -4,8 +4,9 @@
 // no game) in headless Chromium, side by side in one run: the time from
 // navigation to the first prompt on screen, and the time from a paste of
 // 10,000 guesses to the last hint on screen, beside the size of the game's
-// module and of each page's first load, gzip-compressed; then each page's
-// peak memory, in a browser of its own. Medians of several runs,
+// module and of each page's first load, gzip-compressed (as a host that
+// compresses sends it) and as it is (as one that does not); then each
+// page's peak memory, in a browser of its own. Medians of several runs,
 // alternating pages. Then Lighthouse's default mobile audit of the page,
 // served with gzip as a real host serves it.
 //
@@ -205,7 +206,8 @@ async function main() {
   const firstLoad = (folder, files) => {
     const fetched = new Set(results[folder][0].fetched.map((p) => (p.endsWith('/') ? 'index.html' : path.basename(p))));
     return Object.entries(files).filter(([name]) => fetched.has(name) || name === 'icon.svg')
-      .reduce((sum, [, size]) => sum + size.gzip, 0);
+      .reduce((sum, [, size]) => ({ bytes: sum.bytes + size.bytes, gzip: sum.gzip + size.gzip }),
+        { bytes: 0, gzip: 0 });
   };
   const load = { page: firstLoad('page', page), floor: firstLoad('floor', floor) };
   // Named by its hash: adivina-HASH.wasm.
@@ -218,10 +220,13 @@ async function main() {
       `${median(r.map((x) => x.memory)).toLocaleString('en').padStart(10)} ${cells}`;
   };
   console.log(`${'page'.padEnd(26)} ${'first ? ms'.padStart(10)} ${'paste ms'.padStart(10)} ` +
-    `${'peak KiB'.padStart(10)} ${'module bytes, gzip'.padStart(22)} ${'first load gzip'.padStart(18)}`);
+    `${'peak KiB'.padStart(10)} ${'module bytes, gzip'.padStart(22)} ${'first load gzip'.padStart(18)} ` +
+    `${'uncompressed'.padStart(14)}`);
   console.log(row('game (WebAssembly)', 'page',
-    `${`${module.bytes.toLocaleString('en')}, ${kib(module.gzip)}`.padStart(22)} ${kib(load.page).padStart(18)}`));
-  console.log(row('floor (console, no game)', 'floor', `${'-'.padStart(22)} ${kib(load.floor).padStart(18)}`));
+    `${`${module.bytes.toLocaleString('en')}, ${kib(module.gzip)}`.padStart(22)} ${kib(load.page.gzip).padStart(18)} ` +
+    `${kib(load.page.bytes).padStart(14)}`));
+  console.log(row('floor (console, no game)', 'floor', `${'-'.padStart(22)} ${kib(load.floor.gzip).padStart(18)} ` +
+    `${kib(load.floor.bytes).padStart(14)}`));
   const first = median(results.page.map((x) => x.firstPrompt));
   const firstFloor = median(results.floor.map((x) => x.firstPrompt));
   const paste = median(results.page.map((x) => x.paste));
@@ -245,13 +250,18 @@ async function main() {
   }
   console.log(`\n${'file'.padEnd(29)} ${'bytes'.padStart(10)} ${'gzip'.padStart(10)}`);
   let total = 0;
+  let totalBytes = 0;
   for (const [name, size] of Object.entries(page)) {
     total += size.gzip;
+    totalBytes += size.bytes;
     console.log(`${name.padEnd(29)} ${size.bytes.toLocaleString('en').padStart(10)} ` +
       `${size.gzip.toLocaleString('en').padStart(10)}`);
   }
-  console.log(`${'total'.padEnd(29)} ${''.padStart(10)} ${total.toLocaleString('en').padStart(10)}` +
-    ` (${kib(total)}; first load ${load.page.toLocaleString('en')}, ${kib(load.page)})`);
+  console.log(`${'total'.padEnd(29)} ${totalBytes.toLocaleString('en').padStart(10)} ` +
+    `${total.toLocaleString('en').padStart(10)} (${kib(totalBytes)}, gzip ${kib(total)})`);
+  console.log(`${'first load'.padEnd(29)} ${load.page.bytes.toLocaleString('en').padStart(10)} ` +
+    `${load.page.gzip.toLocaleString('en').padStart(10)} (${kib(load.page.bytes)} from a host that does not ` +
+    `compress, ${kib(load.page.gzip)} from one that compresses with gzip)`);
 
   const gzipped = await serve(path.join(BUILD, 'page'), { gzip: true });
   let lighthouse;
@@ -272,7 +282,7 @@ async function main() {
     ['first prompt within 1.10x the floor page', first <= 1.1 * firstFloor],
     ['10,000 pasted guesses within 0.5x the floor page', paste <= 0.5 * pasteFloor],
     ['module at most 45 KiB gzipped', module.gzip <= 45 * 1024],
-    ['first load at most 62 KiB gzipped', load.page <= 62 * 1024],
+    ['first load at most 62 KiB gzipped', load.page.gzip <= 62 * 1024],
     ['Lighthouse 100 in all four scores', Object.values(scores).every((score) => score === 100)],
   ];
   console.log('');
