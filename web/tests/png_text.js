@@ -51,6 +51,7 @@ function chunks(png) {
   return result;
 }
 
+// One chunk as the file holds it: length, type, data, CRC.
 function chunk(type, data) {
   const typeAndData = Buffer.concat([Buffer.from(type, 'latin1'), data]);
   const length = Buffer.alloc(4);
@@ -113,4 +114,4 @@ function imageSize(png) {
   return { width: header.data.readUInt32BE(0), height: header.data.readUInt32BE(4) };
 }
 
-module.exports = { readText, withText, imageSize, crc32 };
+module.exports = { readText, withText, imageSize, chunk, crc32 };

@@ -7,18 +7,10 @@ const assert = require('node:assert/strict');
 const { describe, it } = require('node:test');
 const zlib = require('node:zlib');
 
-const { readText, withText, imageSize, crc32 } = require('./png_text.js');
+const { readText, withText, imageSize, chunk, crc32 } = require('./png_text.js');
 
-function chunk(type, data) {
-  const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-  const length = Buffer.alloc(4);
-  length.writeUInt32BE(data.length);
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(body));
-  return Buffer.concat([length, body, crc]);
-}
-
-// A 3 by 2 grey picture with a text chunk of another tool's.
+// A 3 by 2 grey picture with a text chunk of another tool's. (The chunks'
+// CRCs are the module's, checked on their own below.)
 function picture() {
   const header = Buffer.alloc(13);
   header.writeUInt32BE(3, 0);
