@@ -15,8 +15,15 @@ function(rpm_packages)
   # .rpmmacros), and writes its messages in English, for the log.
   set(rpmbuild ${CMAKE_COMMAND} -E env HOME=${top}/home LC_ALL=C ${rpmbuild}
     --quiet --define "_topdir ${top}")
-  run(${rpmbuild} -bs --define "_sourcedir ${downloads}"
-    ${BINARY_DIR}/rpm/adivina-rpm)
+  # The source RPM records its files' modes and times: these, whatever the
+  # umask, and the release's time.
+  file(COPY ${BINARY_DIR}/rpm/adivina-rpm
+    ${downloads}/adivina-${VERSION}-linux-x86_64.tar.gz
+    ${downloads}/adivina-${VERSION}-linux-arm64.tar.gz
+    DESTINATION ${top}/SOURCES
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  pin_times(${top}/SOURCES)
+  run(${rpmbuild} -bs ${top}/SOURCES/adivina-rpm)
   set(source_rpm ${top}/SRPMS/adivina-${VERSION}-1.src.rpm)
   set(rpms ${source_rpm})
   foreach(arch IN LISTS ARGN)
