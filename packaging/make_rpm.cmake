@@ -17,13 +17,17 @@ function(rpm_packages)
     --quiet --define "_topdir ${top}")
   # The source RPM records its files' modes and times: these, whatever the
   # umask, and the release's time.
-  file(COPY ${BINARY_DIR}/rpm/adivina-rpm
-    ${downloads}/adivina-${VERSION}-linux-x86_64.tar.gz
+  # The recipe goes in as adivina.spec, the name rpm's tools look for.
+  file(MAKE_DIRECTORY ${top}/SOURCES)
+  file(COPY_FILE ${BINARY_DIR}/rpm/adivina-rpm ${top}/SOURCES/adivina.spec)
+  file(CHMOD ${top}/SOURCES/adivina.spec
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(COPY ${downloads}/adivina-${VERSION}-linux-x86_64.tar.gz
     ${downloads}/adivina-${VERSION}-linux-arm64.tar.gz
     DESTINATION ${top}/SOURCES
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   pin_times(${top}/SOURCES)
-  run(${rpmbuild} -bs ${top}/SOURCES/adivina-rpm)
+  run(${rpmbuild} -bs ${top}/SOURCES/adivina.spec)
   set(source_rpm ${top}/SRPMS/adivina-${VERSION}-1.src.rpm)
   set(rpms ${source_rpm})
   foreach(arch IN LISTS ARGN)
