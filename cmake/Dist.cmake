@@ -1,7 +1,8 @@
 # The release files, made by the "dist" preset: this build's statically
 # linked program for Linux x86-64, and the arm64, Windows, web and Debian builds,
 # each made by its own preset in a folder of this build, then packed with
-# fixed names, order, owners and times into downloads/ with SHA256SUMS.
+# fixed names, order, owners and times into downloads/, with the RPMs, the
+# build-information file and the checksum list.
 # The release files depend on nothing of the builder's but the source: the
 # preset names the compiler and the generator and clears the compilers and
 # flags that CMake would take from the environment, and make_dist.cmake
