@@ -1,7 +1,8 @@
 # The release files, made by the "dist" preset: this build's statically
 # linked program for Linux x86-64, and the arm64, Windows, web and Debian builds,
 # each made by its own preset in a folder of this build, then packed with
-# fixed names, order, owners and times into downloads/ with SHA256SUMS.
+# fixed names, order, owners and times into downloads/, with the RPMs, the
+# build-information file and the checksum list.
 # The release files depend on nothing of the builder's but the source: the
 # preset names the compiler and the generator and clears the compilers and
 # flags that CMake would take from the environment, and make_dist.cmake
@@ -20,8 +21,9 @@ endif()
 include(${PROJECT_SOURCE_DIR}/packaging/release_epoch.cmake)
 adivina_release_epoch(epoch ${PROJECT_SOURCE_DIR})
 
-# What a release must not ship unnoticed: a placeholder, or a changelog
-# signed by someone other than the packages' Maintainer. Each is a
+# What a release must not ship unnoticed: a placeholder, a changelog
+# signed by someone other than the packages' Maintainer, a tracked file
+# that differs from the commit. Each is a
 # warning here; a signed release refuses them, now when the signing key
 # is in this environment, and in make_dist.cmake when it is in the build's.
 set(refusals "")
@@ -38,13 +40,18 @@ if(NOT signer STREQUAL ADIVINA_MAINTAINER)
     "\"${signer}\", while ADIVINA_MAINTAINER is \"${ADIVINA_MAINTAINER}\": "
     "both go into the packages, and must agree.\n")
 endif()
+file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
+# A tree that differs from its commit, which make_dist.cmake looks at
+# again as it builds, since the tree may change in between.
+include(${PROJECT_SOURCE_DIR}/packaging/uncommitted.cmake)
+adivina_uncommitted(uncommitted ${PROJECT_SOURCE_DIR})
+string(APPEND refusals "${uncommitted}")
 if(NOT refusals STREQUAL "")
   message(WARNING "${refusals}")
   if(NOT "$ENV{ADIVINA_SIGNING_KEY}" STREQUAL "")
     message(FATAL_ERROR "A signed release is refused:\n${refusals}")
   endif()
 endif()
-file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
 
 # The settings the builds get, in a file rather than on a command line, so
 # that no character of the maintainer's name reaches a shell; the source

@@ -11,7 +11,19 @@
 # package, whose notice it could then not ship.
 #   adivina_notices(FOLDER)  sets ADIVINA_NOTICES to FOLDER, or to "" when
 #                            the program links no third-party code
-#                            statically.
+#                            statically; ADIVINA_NOTICES_LISTING to the
+#                            README's lines naming each package, and
+#                            ADIVINA_BUILT_USING to the Debian source
+#                            packages they name, as a Built-Using field
+#                            gives them ("glibc (= 2.36-9), ...").
+
+# The licence of the release's Linux programs, as one SPDX expression: the
+# game's, and those of the code a static program carries, glibc's libc.a
+# and GCC's runtime (libstdc++.a, libgcc.a), as their notices give them.
+# The RPMs' recipe reads it (packaging/check-rpm checks it against the
+# sources the notices name).
+set(ADIVINA_LINUX_LICENSE
+  "MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1")
 
 function(adivina_notices folder)
   set(ADIVINA_NOTICES "" PARENT_SCOPE)
@@ -68,6 +80,7 @@ function(adivina_notices folder)
   file(REMOVE_RECURSE ${folder})
   file(MAKE_DIRECTORY ${folder})
   set(listing "")
+  set(source_packages "")
   foreach(package IN LISTS packages)
     execute_process(
       COMMAND dpkg-query -W "-f=\${binary:Package} \${Version}, built from the Debian source package \${source:Package} \${source:Version}|\${Built-Using}\n" ${package}
@@ -83,6 +96,13 @@ function(adivina_notices folder)
     # 2.36-8".
     string(REGEX REPLACE "^[^|]*\\|" "" built_using "${described}")
     string(REGEX REPLACE "\\|.*$" "" described "${described}")
+    # The package's own source and those it carries code built from.
+    string(REGEX MATCH "source package ([^ ]+) ([^ ]+)$" own_source "${described}")
+    list(APPEND source_packages "${CMAKE_MATCH_1} (= ${CMAKE_MATCH_2})")
+    if(NOT built_using STREQUAL "")
+      string(REPLACE ", " ";" carried "${built_using}")
+      list(APPEND source_packages ${carried})
+    endif()
     string(REGEX REPLACE " \\(= ([^)]*)\\)" " \\1" built_using
       "${built_using}")
     string(REPLACE ", " ";" built_using "${built_using}")
@@ -138,5 +158,10 @@ complete sources, the release file adivina-${PROJECT_VERSION}.tar.gz
 (its CONTRIBUTING.md says how): the build is reproducible, so the same
 tools give the same program to the byte.
 ")
+  list(REMOVE_DUPLICATES source_packages)
+  list(SORT source_packages)
+  list(JOIN source_packages ", " source_packages)
   set(ADIVINA_NOTICES ${folder} PARENT_SCOPE)
+  set(ADIVINA_NOTICES_LISTING "${listing}" PARENT_SCOPE)
+  set(ADIVINA_BUILT_USING "${source_packages}" PARENT_SCOPE)
 endfunction()

@@ -27,7 +27,7 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/es/adivina.6
   DESTINATION ${CMAKE_INSTALL_MANDIR}/es/man6)
 adivina_shipped_documents(${PROJECT_BINARY_DIR}/doc)
 install(FILES ${PROJECT_BINARY_DIR}/doc/README.md
-  ${PROJECT_BINARY_DIR}/doc/LEEME.md packaging/copyright packaging/changelog
+  ${PROJECT_BINARY_DIR}/doc/LEEME.md packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # README's picture, where it looks for it.
 install(FILES doc/web-session.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
@@ -56,9 +56,19 @@ if(NOT WIN32 AND NOT EMSCRIPTEN)
   set(ADIVINA_RELEASE_DATE ${year}-${month}-${day})
   configure_file(desktop/adivina.metainfo.xml.in
     ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.metainfo.xml @ONLY)
+  # The Linux archives' entry runs the program the PATH finds, wherever
+  # the archive was unpacked; an install's runs it where the install put
+  # it, since a PATH may lack that folder (root's lacks /usr/games), and so
+  # is written as the install runs, under its prefix.
+  set(ADIVINA_EXEC adivina)
+  set(ADIVINA_TRY_EXEC adivina)
   configure_file(desktop/adivina.desktop
-    ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.desktop COPYONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.desktop
+    ${PROJECT_BINARY_DIR}/desktop/${ADIVINA_APP_ID}.desktop @ONLY)
+  install(CODE "set(adivina_desktop_template [[${PROJECT_SOURCE_DIR}/desktop/adivina.desktop]])
+set(adivina_desktop_entry [[${PROJECT_BINARY_DIR}/desktop/installed/${ADIVINA_APP_ID}.desktop]])
+set(adivina_bindir [[${CMAKE_INSTALL_BINDIR}]])")
+  install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/desktop_entry.cmake)
+  install(FILES ${PROJECT_BINARY_DIR}/desktop/installed/${ADIVINA_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
   install(FILES web/icon.svg
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons/hicolor/scalable/apps
@@ -70,6 +80,51 @@ endif()
 adivina_notices(${PROJECT_BINARY_DIR}/licenses)
 if(ADIVINA_NOTICES)
   install(DIRECTORY ${ADIVINA_NOTICES}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/licenses)
+endif()
+
+# The package's copyright file: the game's, and for a program linked
+# statically, what it carries and under which licences, as Debian's policy
+# asks; the full notices are in the licenses/ folder beside it.
+if(ADIVINA_NOTICES AND NOT WIN32 AND NOT EMSCRIPTEN)
+  file(READ packaging/copyright copyright)
+  string(FIND "${copyright}" "\n\n" header_end)
+  string(SUBSTRING "${copyright}" 0 ${header_end} header)
+  string(SUBSTRING "${copyright}" ${header_end} -1 paragraphs)
+  string(REGEX REPLACE "\n$" "" listing "${ADIVINA_NOTICES_LISTING}")
+  string(REPLACE "\n" "\n " listing " ${listing}")
+  file(WRITE ${PROJECT_BINARY_DIR}/copyright "${header}
+Comment: The program is linked statically, and carries code of these
+ Debian packages, built from the sources that the package's Built-Using
+ field names: the glibc code is under LGPL-2.1+, GCC's runtime under
+ GPL-3+ with GCC-exception-3.1. Each package's copyright file is in the
+ licenses/ folder beside this file, under the name given here, with the
+ full texts of the licences they name.
+ .
+${listing}${paragraphs}
+License: LGPL-2.1+
+ This library is free software; you can redistribute it and/or modify it
+ under the terms of the GNU Lesser General Public License as published by
+ the Free Software Foundation; either version 2.1 of the License, or (at
+ your option) any later version.
+ .
+ On Debian systems, the full text of the GNU Lesser General Public License
+ version 2.1 can be found in the file /usr/share/common-licenses/LGPL-2.1;
+ the licenses/ folder beside this file holds it as LGPL-2.1.txt.
+
+License: GPL-3+ with GCC-exception-3.1
+ This library is free software; you can redistribute it and/or modify it
+ under the terms of the GNU General Public License as published by the Free
+ Software Foundation; either version 3, or (at your option) any later
+ version, with the GCC Runtime Library Exception, version 3.1, which the
+ copyright files of libstdc++ and libgcc in licenses/ quote in full.
+ .
+ On Debian systems, the full text of the GNU General Public License
+ version 3 can be found in the file /usr/share/common-licenses/GPL-3; the
+ licenses/ folder beside this file holds it as GPL-3.txt.
+")
+  install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # CMake makes an install's folders with the mode above less the umask: a
@@ -127,6 +182,12 @@ if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
   endif()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  # Debian's policy asks a static program's package to name the sources it
+  # carries code of. CPack has no setting for the Built-Using field: the
+  # Source field's value, which CPack writes as given, ends with it.
+  if(ADIVINA_NOTICES)
+    set(CPACK_DEBIAN_PACKAGE_SOURCE "adivina\nBuilt-Using: ${ADIVINA_BUILT_USING}")
+  endif()
   install(FILES packaging/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
     RENAME adivina)

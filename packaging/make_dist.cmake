@@ -1,4 +1,5 @@
-# Makes the release files into BINARY_DIR/downloads; run by the "dist"
+# Makes the release files into BINARY_DIR/downloads, in place of what an
+# earlier build left there; run by the "dist"
 # target with SOURCE_DIR, BINARY_DIR, VERSION, PROGRAM (the Linux x86-64
 # program), COMPILER (the C++ compiler it was built with) and GENERATOR
 # (CMake's generator for it) set. Everything that could differ between two
@@ -51,9 +52,14 @@ if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
 endif()
 # What the dist configure warned of (cmake/Dist.cmake), refused when the
 # key is given to the build alone.
+# And a tree that differs from its commit now.
 file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
-if(NOT signing_key STREQUAL "" AND NOT refusals STREQUAL "")
-  message(FATAL_ERROR "A signed release is refused:\n${refusals}")
+include(${CMAKE_CURRENT_LIST_DIR}/uncommitted.cmake)
+adivina_uncommitted(uncommitted ${SOURCE_DIR})
+if(NOT signing_key STREQUAL "" AND NOT "${refusals}${uncommitted}" STREQUAL "")
+  message(FATAL_ERROR "A signed release is refused:\n${refusals}${uncommitted}")
+elseif(NOT uncommitted STREQUAL "")
+  message(WARNING "${uncommitted}")
 endif()
 
 set(published ${BINARY_DIR}/downloads)
@@ -259,12 +265,19 @@ web_archive(${BINARY_DIR}/web)
 debian_package(package amd64 -D CMAKE_CXX_COMPILER=${COMPILER})
 debian_package(package-arm64 arm64)
 
-# The RPMs, from the Linux archives' files.
+# The RPMs, from the Linux archives: the source RPM, and from it the
+# packages.
 include(${CMAKE_CURRENT_LIST_DIR}/make_rpm.cmake)
-rpm_package(${staging}/adivina-${VERSION}-linux-x86_64 x86_64)
-rpm_package(${staging}/adivina-${VERSION}-linux-arm64 aarch64)
+rpm_packages(x86_64 aarch64)
 
-# Checksums in the format sha256sum -c reads: the hash, two spaces, the name.
+# What the files were built with: the Debian packages and their versions.
+run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION}
+  ${downloads}/adivina-${VERSION}.tar.gz ${downloads}/adivina-${VERSION}.buildinfo)
+
+# Checksums in the format sha256sum -c reads: the hash, two spaces, the
+# name; the list is named for its release, so that the files of several
+# releases can share a folder.
+set(checksums adivina-${VERSION}-SHA256SUMS)
 file(GLOB files RELATIVE ${downloads} ${downloads}/*)
 list(SORT files)
 set(sums "")
@@ -272,18 +285,18 @@ foreach(f IN LISTS files)
   file(SHA256 ${downloads}/${f} hash)
   string(APPEND sums "${hash}  ${f}\n")
 endforeach()
-file(WRITE ${downloads}/SHA256SUMS "${sums}")
+file(WRITE ${downloads}/${checksums} "${sums}")
 
 # Detached, ASCII-armoured signatures beside the checksums and the source
-# archive, which SHA256SUMS does not list: the checksums vouch for every
-# other file. A signature holds the time it was made, so it is the one
-# release file that two builds do not make the same.
+# archive, which the checksums do not list: they vouch for every other
+# file. A signature holds the time it was made, so it is the one release
+# file that two builds do not make the same.
 if(NOT signing_key STREQUAL "")
-  foreach(f SHA256SUMS adivina-${VERSION}.tar.gz)
+  foreach(f ${checksums} adivina-${VERSION}.tar.gz)
     run(gpg --batch --yes --local-user ${signing_key} --armor
       --detach-sign --output ${downloads}/${f}.asc ${downloads}/${f})
   endforeach()
-  set(sums "${sums}(signed by ${signing_key}: SHA256SUMS.asc, adivina-${VERSION}.tar.gz.asc)\n")
+  set(sums "${sums}(signed by ${signing_key}: ${checksums}.asc, adivina-${VERSION}.tar.gz.asc)\n")
 endif()
 file(RENAME ${downloads} ${published})
 message(STATUS "Release files in ${published}:\n${sums}")
