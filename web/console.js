@@ -68,11 +68,12 @@
 
     // Adds text to what the console shows, at once, to the step being
     // written: all that is shown between two waits of the program, the
-    // line handed over first. A screen reader is told of a step once it is
-    // whole (tell()), as a paragraph of the log, so that it speaks each
-    // once, in order. Told of each write, it would read a step in pieces
-    // or, in Chromium, the whole log again; told of a step as it grows, the
-    // step again and again. The field follows the last line.
+    // line handed over first. A screen reader is given a step only once it
+    // is whole (tell()), as one paragraph of the log, and speaks it once.
+    // Given each write as it came, Orca read the whole of Chromium's log
+    // again each time; given several parts at once, it spoke only the last
+    // in Firefox.
+    // The field follows the last line.
     function show(text, kind) {
       if (text === '') {
         return;
