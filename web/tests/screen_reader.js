@@ -129,6 +129,7 @@ async function startScreenReader({ record }) {
     XDG_CONFIG_HOME: path.join(home, '.config'),
     XDG_DATA_HOME: path.join(home, '.local', 'share'),
     XDG_CACHE_HOME: path.join(home, '.cache'),
+    // Settings in memory: the bus starts no settings service.
     GSETTINGS_BACKEND: 'memory',
     LANG: 'es_ES.UTF-8',
     LANGUAGE: 'es',
@@ -151,6 +152,8 @@ async function startScreenReader({ record }) {
   // What a process writes on its descriptor 3 once it is ready.
   function announced(child, what) {
     return new Promise((resolve, reject) => {
+      setTimeout(() => reject(new Error(`screen reader: ${what} did not start within ${DEADLINE / 1000} s`)),
+        DEADLINE).unref();
       let text = '';
       child.stdio[3].on('data', (data) => {
         text += data;

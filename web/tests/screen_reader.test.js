@@ -95,6 +95,7 @@ async function firefox(env, url) {
   // address bar has; one opened by the driver would leave it there.
   const browser = await puppeteer.launch({
     browser: 'firefox', executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
+    // Its accessibility on, as for any assistive technology it finds.
     headless: false, env: { ...env, GNOME_ACCESSIBILITY: '1' }, args: [url], timeout: DEADLINE,
   });
   const deadline = Date.now() + DEADLINE;
