@@ -87,6 +87,8 @@ if debug.debugFile:
 // time; a speech entry quotes the text, then gives the voice.
 const ENTRY = /^\d\d:\d\d:\d\d\.\d+ - /m;
 const SPEECH = /^SPEECH OUTPUT: '([^]*?)'(?: voice=\w+)? ?\{['}]/;
+// Its voice's settings, the language among them.
+const VOICE = /^SPEECH DISPATCHER:[^]*ORCA rate[^\n]*language (\w+)/;
 
 // The programs it takes, each with its Debian package.
 const PROGRAMS = [['Xvfb', 'xvfb'], ['dbus-daemon', 'dbus'], ['dbus-send', 'dbus'],
@@ -116,7 +118,6 @@ async function startScreenReader({ record }) {
   fs.mkdirSync(prefs);
   fs.writeFileSync(path.join(prefs, 'user-settings.conf'), JSON.stringify(ORCA_SETTINGS));
   fs.writeFileSync(path.join(prefs, 'orca-customizations.py'), ORCA_CUSTOMIZATIONS);
-  fs.mkdirSync(path.join(folder, 'speechd'));
   const busConfig = path.join(folder, 'bus.conf');
   fs.writeFileSync(busConfig, BUS_CONFIG.replace('DIR', folder));
   fs.mkdirSync(path.dirname(record), { recursive: true });
@@ -138,9 +139,9 @@ async function startScreenReader({ record }) {
   const children = [];
   // What the processes themselves print, beside Orca's record.
   const log = fs.openSync(path.join(path.dirname(record), 'processes.log'), 'w');
-  function start(command, args, extra = []) {
+  function start(command, args, { extra = [], output = log } = {}) {
     const child = spawn(command, args, {
-      env, detached: true, stdio: ['ignore', log, log, ...extra],
+      env, detached: true, stdio: ['ignore', output, output, ...extra],
     });
     child.exited = new Promise((resolve) => {
       child.once('exit', resolve);
@@ -214,10 +215,11 @@ async function startScreenReader({ record }) {
   }
 
   try {
-    const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'], ['pipe']);
+    const xvfb = start('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+      { extra: ['pipe'] });
     env.DISPLAY = `:${await announced(xvfb, 'Xvfb')}`;
     const bus = start('dbus-daemon', ['--config-file', busConfig, '--nofork', '--nopidfile', '--print-address=3'],
-      ['pipe']);
+      { extra: ['pipe'] });
     env.DBUS_SESSION_BUS_ADDRESS = await announced(bus, 'the session bus');
     // The accessibility bus, which starts its registry; ready once it
     // answers on the session bus.
@@ -231,7 +233,9 @@ async function startScreenReader({ record }) {
         return undefined;
       }
     });
-    start('speech-dispatcher', ['--run-single', '--timeout', '0', '--log-dir', path.join(folder, 'speechd')]);
+    // Its log beside Orca's record; what it prints is the voices it lists.
+    start('speech-dispatcher', ['--run-single', '--timeout', '0', '--log-dir', path.dirname(record)],
+      { output: 'ignore' });
     const socket = path.join(runtime, 'speech-dispatcher', 'speechd.sock');
     await poll('speech-dispatcher', () => (fs.existsSync(socket) ? true : undefined));
     start('orca', ['--user-prefs', prefs, '--debug-file', record]);
@@ -243,6 +247,7 @@ async function startScreenReader({ record }) {
   // What Orca has said so far, one utterance an entry, read as its record
   // grows.
   const said = [];
+  let language = null;  // the language Orca speaks in
   let text = '';
   let size = 0;
   let changed = Date.now();
@@ -266,6 +271,7 @@ async function startScreenReader({ record }) {
       if (speech) {
         said.push(speech[1]);
       }
+      language = (VOICE.exec(entry) || [null, language])[1];
     }
   }
   // Whatever the last entry holds, once nothing more comes.
@@ -307,6 +313,10 @@ async function startScreenReader({ record }) {
     await reader.hear(0, (spoken) => spoken.length > 0);
     if (said.length === 0) {
       throw new Error(`screen reader: Orca said nothing as it started (its record: ${record})`);
+    }
+    language = language || (VOICE.exec(text) || [null, null])[1];
+    if (language !== 'es') {
+      throw new Error(`screen reader: Orca speaks ${language}, not Spanish: it needs the es_ES.UTF-8 locale`);
     }
   } catch (error) {
     await stop();
