@@ -25,15 +25,18 @@
   // as a terminal keeps it. What follows it is for the next read.
   const END = null;
   const encoder = new TextEncoder();
+  // The most of what the program last asked that the field's name keeps.
+  const ASKED_CHARACTERS = 500;
 
   // controls: what is kept in view below the field, with it (the buttons).
   function createConsole(form, {
     sendButton, endButton, againButton, controls, onRestart,
   } = {}) {
     const transcript = form.querySelector('.transcript');
-    // The unfinished last line again, for the field's description, which a
-    // screen reader gives when the field takes the focus.
-    const pending = form.querySelector('.pending');
+    // What the program last asked (its answer to the line handed over, the
+    // question after it), at the head of the field's name, so that a
+    // screen reader coming back to the field says it.
+    const asked = form.querySelector('.asked');
     const field = form.querySelector('.line');
 
     let decoder = new TextDecoder('utf-8');
@@ -41,6 +44,10 @@
     let queued = [];       // finished input the program has not read yet: bytes, or END
     let waiter = null;     // the program's pending read, if it waits
     let ended = false;     // the program has ended: Enter starts another
+    let step = null;       // what was shown since the program last waited
+    let lineOpen = false;  // the transcript's last line is unfinished
+    let question = '';     // what the program (or the page) last said
+    let answered = true;   // input went to the program since it said it
 
     // Keeps the line being typed in view, and the controls below it, above
     // a phone's keyboard too (the field first, where both do not fit);
@@ -59,31 +66,77 @@
       }
     }
 
-    // Adds text to what the console shows, each write in an element of its
-    // own, added to the transcript and never changed after, so that a
-    // screen reader speaks it once, as it comes: a question with the
-    // answer it waits for. The field follows the last line.
+    // Adds text to what the console shows, at once, to the step being
+    // written: all that is shown between two waits of the program, the
+    // line handed over first. A screen reader is given a step only once it
+    // is whole (tell()), as one paragraph of the log, and speaks it once.
+    // Given each write as it came, Orca read the whole of Chromium's log
+    // again each time; given several parts at once, it spoke only the last
+    // in Firefox.
+    // The field follows the last line.
     function show(text, kind) {
       if (text === '') {
         return;
       }
-      const piece = document.createElement('span');
+      if (!step) {
+        step = document.createElement('span');
+        step.setAttribute('role', 'paragraph');
+        step.setAttribute('aria-hidden', 'true');
+        transcript.append(step);
+      }
       if (kind) {
-        piece.className = kind;
+        const note = document.createElement('span');
+        note.className = kind;
+        note.textContent = text;
+        step.append(note);
+      } else {
+        step.append(text);
       }
-      piece.textContent = text;
-      transcript.append(piece);
       kept += text.length;
-      while (kept > KEPT_CHARACTERS && transcript.childNodes.length > 1) {
-        kept -= transcript.firstChild.textContent.length;
-        transcript.firstChild.remove();
+      // The oldest steps go whole; the one being written, a write at a time.
+      for (;;) {
+        const first = transcript.firstChild;
+        const oldest = first === step && first.childNodes.length > 1 ? first.firstChild : first;
+        if (kept <= KEPT_CHARACTERS || oldest === transcript.lastChild) {
+          break;
+        }
+        kept -= oldest.textContent.length;
+        oldest.remove();
       }
-      const cut = text.lastIndexOf('\n') + 1;
-      pending.textContent = cut > 0 ? text.slice(cut) : pending.textContent + text;
+      lineOpen = !text.endsWith('\n');
       follow();
     }
 
+    // What the program or the page says, as what it last asked: the end of
+    // it, for a long paste's answers.
+    function ask(text) {
+      if (text === '') {
+        return;
+      }
+      question = ((answered ? '' : question) + text).slice(-ASKED_CHARACTERS);
+      answered = false;
+    }
+
+    // Tells a screen reader of the step written, as the program waits or
+    // the page has said something: the step, its writes merged, is given
+    // to it whole. The field's name takes what was asked only while the
+    // field is away from the focus, where a change is not spoken.
+    function tell() {
+      if (step) {
+        step.normalize();
+        step.removeAttribute('aria-hidden');
+        step = null;
+      }
+      if (document.activeElement !== field) {
+        asked.textContent = question;
+      }
+    }
+    field.addEventListener('blur', () => {
+      asked.textContent = question;
+    });
+
     function hand(input) {
+      answered = true;
       queued.push(input);
       serve();
     }
@@ -266,18 +319,25 @@
       // Program output, as UTF-8 bytes; a character split between two
       // writes shows once.
       write(bytes) {
-        show(decoder.decode(bytes, { stream: true }));
+        const text = decoder.decode(bytes, { stream: true });
+        show(text);
+        ask(text);
       },
       // The page's own words, which are not the program's output, on
       // lines of their own.
       say(text) {
-        show(pending.textContent === '' ? text : `\n${text}`, 'note');
+        show(lineOpen ? `\n${text}` : text, 'note');
+        ask(text);
+        tell();
       },
       // Resolves to the next input, at most size bytes, or null at its end.
       read(size) {
         return new Promise((resolve) => {
           waiter = { size, resolve };
           serve();
+          if (waiter) {
+            tell();  // it waits
+          }
         });
       },
       get waiting() {
@@ -288,6 +348,7 @@
         queued = [];
         waiter = null;
         ended = false;
+        answered = true;
         decoder = new TextDecoder('utf-8');
         for (const button of [sendButton, endButton]) {
           if (button) {
@@ -301,7 +362,11 @@
       // The program has ended; again names what Enter and the button do
       // now.
       end(again) {
-        show(decoder.decode());
+        const text = decoder.decode();
+        show(text);
+        ask(text);
+        // Told with what the page says of the end, if it says it now.
+        queueMicrotask(tell);
         ended = true;
         waiter = null;
         for (const button of [sendButton, endButton]) {

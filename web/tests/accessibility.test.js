@@ -121,66 +121,129 @@ describe('the colour scheme', () => {
   }
 });
 
-// What a screen reader is given to speak from a live region (the
-// transcript is a polite log, which speaks what is added to it): the text
-// of every node added inside it and of every text changed there, in order,
-// recorded from the page's first moment. A screen reader speaks each once
-// it is idle; what it speaks is this text, so the test reads it here.
+// What a screen reader is told from the live log, as Chromium and Firefox
+// tell Orca (screen_reader.test.js hears it): a part of the log when it is
+// shown to assistive technology, whole (added where none hides it, or its
+// aria-hidden taken off), and text added to a part already shown, which
+// it would speak again. Recorded from the page's first moment.
 function listen() {
-  window.spoken = [];
+  window.told = [];
   new MutationObserver((records) => {
+    // Whether an element hides what it holds, as the records go: each
+    // record says what its element's aria-hidden was before it.
+    const hides = new Map();
+    for (const record of records) {
+      if (record.type === 'attributes' && !hides.has(record.target)) {
+        hides.set(record.target, record.oldValue === 'true');
+      }
+    }
+    const hidden = (node) => {
+      for (let element = node; element; element = element.parentElement) {
+        if (hides.has(element) ? hides.get(element) : element.getAttribute('aria-hidden') === 'true') {
+          return true;
+        }
+      }
+      return false;
+    };
+    const later = (record) => records.slice(records.indexOf(record) + 1)
+      .find((next) => next.type === 'attributes' && next.target === record.target);
     for (const record of records) {
       const node = record.target.nodeType === Node.TEXT_NODE ? record.target.parentElement : record.target;
-      if (node instanceof Element && node.closest('[aria-live], [role="log"]')) {
+      const inLog = node instanceof Element && node.closest('[aria-live], [role="log"]');
+      if (record.type === 'attributes') {
+        const was = hidden(node);
+        const next = later(record);
+        hides.set(node, next ? next.oldValue === 'true' : node.getAttribute('aria-hidden') === 'true');
+        if (inLog && was && !hidden(node)) {
+          window.told.push(node.textContent);
+        }
+      } else if (inLog && !hidden(node)) {
         if (record.type === 'characterData') {
-          window.spoken.push(record.target.data);
+          window.told.push(record.target.data);
         }
         for (const added of record.addedNodes) {
-          window.spoken.push(added.textContent);
+          if (!(added instanceof Element) || !hidden(added)) {
+            window.told.push(added.textContent);
+          }
         }
       }
     }
-  }).observe(document, { subtree: true, childList: true, characterData: true });
+  }).observe(document, {
+    subtree: true, childList: true, characterData: true, attributeFilter: ['aria-hidden'], attributeOldValue: true,
+  });
 }
 
 describe('what a screen reader hears', () => {
   const { texts: { won } } = readDialogueTable();
   const question = won.slice(won.lastIndexOf('\n') + 1);
   const heard = (page) => page.evaluate(() => ({
-    spoken: window.spoken.join(''),
-    last: window.spoken.at(-1),
+    told: window.told.slice(),
     shown: document.getElementById('transcript').textContent,
+    output: window.adivina.output,
+    label: document.getElementById('line').getAttribute('aria-label'),
+    note: [...document.querySelectorAll('#transcript .note')].map((note) => note.textContent).at(-1),
   }));
-  const times = (text, part) => text.split(part).length - 1;
+  // Chromium's accessibility tree: the log, its parts, the field.
+  async function tree(page) {
+    const cdp = await page.context().newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    await cdp.detach();
+    const byId = new Map(nodes.map((node) => [node.nodeId, node]));
+    const log = nodes.find((node) => node.role && node.role.value === 'log');
+    const property = (name) => log.properties.find((p) => p.name === name)?.value.value;
+    return {
+      name: log.name ? log.name.value : '',
+      live: [property('live'), property('relevant')],
+      parts: (log.childIds || []).map((id) => byId.get(id).role.value),
+      field: nodes.find((node) => node.role && node.role.value === 'textbox').name.value,
+    };
+  }
 
   for (const [where, device, way] of devices) {
-    it(`each thing the game writes once, the question as it is asked, ${where}`, TEST,
+    it(`each step once, whole, as the game waits, and the question back at the field, ${where}`, TEST,
       () => withPage(async (page) => {
-        // The opening's prompt, a hint's, the replay question's.
-        for (const [line, asked] of [[null, '? '], ['500', '? '], ['42', question]]) {
+        // The opening, a hint, an empty line, the replay question, the end
+        // and the page's note on it.
+        let before = { told: [], shown: '', output: '' };
+        let asked = '';
+        for (const [line, ends] of [[null, '? '], ['500', '? '], ['', null], ['42', question], ['n', 'note']]) {
           if (line !== null) {
             await way.type(page, line);
             await way.enter(page);
           }
-          assert.ok(await gameWaits(page));
-          const { spoken, last, shown } = await heard(page);
-          assert.ok(last.endsWith(asked), `the game waits, and the last thing spoken was ${JSON.stringify(last)}`);
-          assert.equal(spoken, shown, 'spoken and shown differ');
+          await gameWaits(page);
+          const now = await heard(page);
+          const told = now.told.slice(before.told.length);
+          const shown = now.shown.slice(before.shown.length);
+          assert.equal(now.told.join(''), now.shown, 'told and shown differ');
+          if (ends !== null) {
+            assert.equal(told.length, 1, `told in ${told.length} parts: ${JSON.stringify(told)}`);
+            assert.ok(told[0].endsWith(ends === 'note' ? now.note : ends), `the last thing told was ${JSON.stringify(told[0])}`);
+          } else {
+            assert.ok(told.join('').trim() === '' && shown.trim() === '', `an empty line told ${JSON.stringify(told)}`);
+          }
+          if (now.output !== before.output) {
+            asked = now.output.slice(before.output.length);
+          }
+          before = now;
+          // Away from the field and back: its name begins with what the
+          // game last asked, which the page does not change under the
+          // focus (a screen reader would speak the change).
+          if (line === '' || line === null) {
+            await page.keyboard.press('Shift+Tab');
+            await page.keyboard.press('Tab');
+            const { field } = await tree(page);
+            const squash = (text) => text.replace(/\s+/g, ' ').trim();
+            assert.equal(squash(field), squash(`${asked} ${now.label}`));
+          }
         }
-        const tree = await page.locator('#transcript').ariaSnapshot();
-        assert.match(tree, /- log "Lo que escribe el juego":[^]*Quieres jugar de nuevo\?\(s o n\)\?/);
-        await way.type(page, 'n');
-        await way.enter(page);
-        await page.waitForFunction(() => window.adivina.ended);
-        const { spoken, shown } = await heard(page);
-        assert.equal(spoken, shown);
-        assert.equal(times(spoken, question), 1, 'the question was spoken more than once');
-        // Polite, additions and text: Chromium's view of the log.
-        const cdp = await page.context().newCDPSession(page);
-        const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-        const log = nodes.find((node) => node.role && node.role.value === 'log');
-        const property = (name) => log.properties.find((p) => p.name === name)?.value.value;
-        assert.deepEqual([property('live'), property('relevant')], ['polite', 'additions text']);
+        // No name to say before each part, each part a paragraph of its
+        // own (Chromium reads text merged into the log as the whole log
+        // changed); polite, additions and text.
+        const { name, live, parts } = await tree(page);
+        assert.equal(name, '');
+        assert.ok(parts.length > 4 && parts.every((role) => role === 'paragraph'), `the log's parts: ${parts}`);
+        assert.deepEqual(live, ['polite', 'additions text']);
       }, device, 'dark', (page) => page.addInitScript(listen)));
   }
 });

@@ -320,7 +320,7 @@ describe('typing', () => {
     const shown = await page.evaluate(() => {
       const form = document.getElementById('console').cloneNode(true);
       form.querySelector('.transcript').textContent = '';
-      form.querySelector('.pending').textContent = '';
+      form.querySelector('.asked').textContent = '';
       document.body.append(form);
       const term = window.AdivinaConsole.createConsole(form);
       term.write(Uint8Array.of(0x61, 0xc3));
@@ -453,7 +453,7 @@ describe('the page', () => {
     () => withPage(async (page) => {
       await typeSession(page, '500\n42\nn\n');
       const tree = await page.locator('main').ariaSnapshot();
-      assert.match(tree, /- log "Lo que escribe el juego": .*El valor es muy alto\. .*EXCELENTE! LO LOGRASTE!/);
+      assert.match(tree, /- log:[^]*- paragraph: .*El valor es muy alto\. [^]*EXCELENTE! LO LOGRASTE!/);
       assert.match(tree, /- textbox "Tu respuesta al juego"/);
       assert.match(tree, /- button "Jugar otra vez"/);
     }));
