@@ -1,6 +1,7 @@
 # The pacman package's build recipe (packaging/adivina-pacman.in), written
 # into the release build's folder as pacman/PKGBUILD.in with what the
-# Debian package says of the game and the release settings; the Linux
+# Debian package says of the game, the release settings and the Linux
+# programs' licence (ADIVINA_LINUX_LICENSE, cmake/Notices.cmake); the Linux
 # archives' checksums, known once they are made, are left as
 # @sha256_ARCH@ for packaging/make_pacman.cmake, which fills them in as
 # pacman/PKGBUILD and builds it with makepkg.
@@ -15,12 +16,6 @@ foreach(tool makepkg pacman bsdtar fakeroot zstd)
       "pacman-package-manager, libarchive-tools and zstd packages.")
   endif()
 endforeach()
-
-# The Linux programs' licence, as one SPDX expression: the game's, and
-# those of the C library and the C++ runtime that they carry (their
-# notices are in licenses/).
-set(ADIVINA_LINUX_LICENSE
-  "MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1")
 
 # Arch's descriptions begin with a capital letter, as RPM's summaries do
 # (cmake/Rpm.cmake); the recipe quotes it in single quotes.
