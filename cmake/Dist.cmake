@@ -58,8 +58,10 @@ endif()
 # archive carries this file as packaging/release-settings.
 file(WRITE ${PROJECT_BINARY_DIR}/release-settings
   "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n")
-# The RPMs' build recipe, for rpmbuild.
+# The RPMs' build recipe, for rpmbuild, and the pacman packages', for
+# makepkg.
 include(${PROJECT_SOURCE_DIR}/cmake/Rpm.cmake)
+include(${PROJECT_SOURCE_DIR}/cmake/Pacman.cmake)
 
 add_custom_target(dist ALL
   COMMAND ${CMAKE_COMMAND}

@@ -270,6 +270,10 @@ debian_package(package-arm64 arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/make_rpm.cmake)
 rpm_packages(x86_64 aarch64)
 
+# The pacman packages, from the Linux archives themselves.
+include(${CMAKE_CURRENT_LIST_DIR}/make_pacman.cmake)
+pacman_packages()
+
 # What the files were built with: the Debian packages and their versions.
 run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION}
   ${downloads}/adivina-${VERSION}.tar.gz ${downloads}/adivina-${VERSION}.buildinfo)
