@@ -11,30 +11,12 @@ const fs = require('node:fs');
 const net = require('node:net');
 const { after, before, describe, it } = require('node:test');
 
-const { serve, PAGE } = require('./browser.js');
+const { serve, RECORDER, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
 const { typeable, inputLines } = require('./session.js');
 
 const { cases } = readDialogueTable();
 const TEST = { timeout: 60000 };
-
-// Runs in the page before its own scripts: keeps every error the page
-// does not handle itself, and every console error, for the test to read.
-const RECORDER = `'use strict';
-window.pageErrors = [];
-const unhandled = (event, what) => setTimeout(() => {
-  if (!event.defaultPrevented) {
-    window.pageErrors.push(String(what));
-  }
-});
-window.addEventListener('error', (event) => unhandled(event, event.message));
-window.addEventListener('unhandledrejection', (event) => unhandled(event, event.reason));
-const consoleError = console.error;
-console.error = (...words) => {
-  window.pageErrors.push(words.join(' '));
-  consoleError.apply(console, words);
-};
-`;
 
 // What a test needs of a browser, whichever drives it.
 // open(url), script(fn source, ...args), type(text), enter(), endInput(),

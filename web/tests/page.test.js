@@ -17,6 +17,11 @@ const {
 const { texts, cases } = readDialogueTable();
 const { opening, prompt, low, high, won, end } = texts;
 const TEST = { timeout: 60000 };
+// The page's notes: the loading one each run that loads the game begins
+// with, and those at the end of a run, on each kind of device.
+const LOADING = '';
+const DESKTOP_END = '[Fin de la partida: estado de salida 0.]\n[Pulsa Intro para jugar otra vez.]\n';
+const PHONE_END = '[Fin de la partida: estado de salida 0.]\n[Pulsa Intro para jugar otra vez.]\n';
 
 let server;
 let browser;
@@ -133,30 +138,70 @@ describe('typing ahead, while the game loads', () => {
       assert.equal(output, opening + high + high + won + end + opening + won + end);
       assert.equal(status, 0);
     }, device));
+  }
 
-    // At a terminal the end of input typed ahead is read where it was
-    // typed: what follows it is for whatever reads next.
-    it(`takes the end of input in its place among the lines, typed ${label}`, TEST,
+  // At a terminal the end of input typed ahead is read where it was typed:
+  // what follows it is for whatever reads next. So it is with Ctrl-D.
+  it('takes Ctrl-D in its place among the lines', TEST, () => whileLoading(async (page, release) => {
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+d');
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    release();
+    await gameWaits(page);
+    assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
+    // The line after it was for this run, which has ended: the next
+    // one starts afresh, with the keyboard's Enter key.
+    await page.keyboard.press('Enter');
+    assert.ok(await gameWaits(page));
+    assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
+    assert.equal(await page.inputValue('#line'), '');
+  }));
+
+  // A tap on the button is for a game that waits: one while the page still
+  // loads ends nothing, and the lines typed around it are played.
+  for (const [label, device, way] of typists.slice(1)) {
+    it(`takes no tap on «Terminar la entrada» before the game waits, typed ${label}`, TEST,
       () => whileLoading(async (page, release) => {
         await way.type(page, '1');
         await way.enter(page);
-        await way.endInput(page);
+        await page.locator('#end-input').tap({ force: true });
         await way.type(page, '2');
         await way.enter(page);
         release();
-        await gameWaits(page);
-        assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
-        // The line after it was for this run, which has ended: the next
-        // one starts afresh, with the keyboard's Enter key.
-        await page.keyboard.press('Enter');
-        assert.ok(await gameWaits(page));
-        assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
-        assert.equal(await page.inputValue('#line'), '');
+        await page.waitForFunction((n) => window.adivina.ended || (window.adivina.waiting &&
+          window.adivina.output.length === n), (opening + low + low).length);
+        assert.deepEqual(await state(page), { output: opening + low + low, ended: false, status: null, runs: 1 });
       }, device));
   }
 });
 
 describe('typing', () => {
+  // What the player sees in the console (its rendered text, which is what
+  // a player reads, however the page builds it) is the dialogue: each line
+  // once and in order, the lines typed where they were typed, and the
+  // field's text in the field alone.
+  for (const [label, device, way] of typists) {
+    it(`shows on the page the dialogue as it was typed, each line once, typed ${label}`, TEST,
+      () => withPage(async (page) => {
+        const seen = async () => (await page.evaluate(() => document.getElementById('console').innerText))
+          .replace(/\n+$/, '');
+        const shown = (text) => text.replace(/\n+$/, '');
+        assert.ok(await gameWaits(page));
+        await way.type(page, '50');
+        assert.equal(await seen(), shown(LOADING + opening));
+        assert.equal(await page.inputValue('#line'), '50');
+        await way.type(page, '0');
+        await way.enter(page);
+        assert.ok(await gameWaits(page));
+        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`));
+        await typeSession(page, '42\nn\n', way);
+        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}42\n${won}n\n${end}${
+          device === DESKTOP ? DESKTOP_END : PHONE_END}`));
+      }, device));
+  }
+
   it('shows the dialogue with what was typed, each line ended', TEST,
     () => withPage(async (page) => {
       await typeSession(page, '500\n42\nn\n');
