@@ -20,7 +20,7 @@ const TEST = { timeout: 60000 };
 
 // What a test needs of a browser, whichever drives it.
 // open(url), script(fn source, ...args), type(text), enter(), endInput(),
-// close().
+// close(); Firefox's also resize(width, height).
 async function firefox() {
   const puppeteer = require('puppeteer-core');
   const browser = await puppeteer.launch({
@@ -48,6 +48,7 @@ async function firefox() {
       await page.goto(url);
     },
     script: (source) => page.evaluate(`(${source})()`),
+    resize: (width, height) => page.setViewport({ width, height }),
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
     async endInput() {
@@ -193,3 +194,51 @@ for (const [name, start] of engines) {
     }
   });
 }
+
+describe('a long line typed in a 360 px window of Firefox', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serve(PAGE, { firstScript: RECORDER });
+    browser = await firefox();
+  });
+
+  after(async () => {
+    await browser.close();
+    await server.close();
+  });
+
+  // Whether the field and the send button are wholly in the window.
+  const onScreen = () => browser.script(`() => ['line', 'send'].map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return { id, seen: box.height > 0 && box.top >= -1 && box.bottom <= window.innerHeight + 1 &&
+      box.left >= -1 && box.right <= window.innerWidth + 1, top: Math.round(box.top), bottom: Math.round(box.bottom) };
+  })`);
+  async function shown(what) {
+    const deadline = Date.now() + 10000;
+    let seen = await onScreen();
+    while (!seen.every((box) => box.seen)) {
+      assert.ok(Date.now() < deadline, `${what}, not on the screen: ${JSON.stringify(seen)}`);
+      await new Promise((resolve) => setTimeout(resolve, 25));
+      seen = await onScreen();
+    }
+  }
+
+  it('keeps the field and «Enviar» on the screen', TEST, async () => {
+    await browser.open(`${server.origin}/`);
+    await browser.resize(360, 640);
+    // Enough guesses for the page to scroll.
+    for (let i = 0; i < 16; i += 1) {
+      assert.ok(await gameWaits(browser));
+      await browser.type('1');
+      await browser.enter();
+    }
+    assert.ok(await gameWaits(browser));
+    await shown('after 16 guesses');
+    await browser.type('1234567890'.repeat(7));
+    assert.equal(await browser.script('() => document.getElementById(\'line\').value.length'), 70);
+    await shown('with 70 characters typed');
+    assert.deepEqual(await browser.script('() => window.pageErrors'), []);
+  });
+});
