@@ -6,7 +6,8 @@
 // the editing; Enter, or the send button, hands the line to the program
 // with its line end and shows it in the transcript; Ctrl-D, or the
 // end-of-input button, hands over the line without a line end, or on an
-// empty line ends the input. Text that arrives with line
+// empty line ends the input (the button only once the program waits, and
+// only once the player has confirmed it). Text that arrives with line
 // ends (a paste, dictation, a script, a keyboard's composition) is taken
 // line by line as if typed. Lines finished before the program asks wait in
 // order, and so does an end of input among them. The program
@@ -26,9 +27,11 @@
   const END = null;
   const encoder = new TextEncoder();
 
-  // controls: what is kept in view below the field, with it (the buttons).
+  // controls: what is kept in view below the field, with it (the buttons);
+  // confirmEnd: { dialog, yes, no }, the question the end-of-input button
+  // asks before it ends the input.
   function createConsole(form, {
-    sendButton, endButton, againButton, controls, onRestart,
+    sendButton, endButton, confirmEnd, againButton, controls, onRestart,
   } = {}) {
     const transcript = form.querySelector('.transcript');
     // The unfinished last line again, for the field's description, which a
@@ -43,8 +46,9 @@
     let ended = false;     // the program has ended: Enter starts another
 
     // Keeps the line being typed in view, and the controls below it, above
-    // a phone's keyboard too (the field first, where both do not fit);
-    // once a frame at most, however many writes it had.
+    // a phone's keyboard too (the field first, where both do not fit), as
+    // the program writes and as a long line takes a line of its own; once
+    // a frame at most, however many changes it had.
     let following = false;
     function follow() {
       if (!following) {
@@ -81,6 +85,19 @@
       const cut = text.lastIndexOf('\n') + 1;
       pending.textContent = cut > 0 ? text.slice(cut) : pending.textContent + text;
       follow();
+    }
+
+    // Where the browser cannot size the field to its text (WebKit has no
+    // field-sizing), it is made as wide as its text here, each time the
+    // text changes; the style sheet caps it at the console's width, past
+    // which the field scrolls.
+    const sizeField = global.CSS && CSS.supports('field-sizing', 'content') ? () => {} : () => {
+      field.style.width = '0';
+      field.style.width = `${field.scrollWidth + 2}px`;
+    };
+    function setField(text) {
+      field.value = text;
+      sizeField();
     }
 
     function hand(input) {
@@ -126,7 +143,7 @@
     // A new run, at the player's word: what the field holds was typed for
     // the run that ended.
     function restart() {
-      field.value = '';
+      setField('');
       if (onRestart) {
         onRestart();
       }
@@ -150,7 +167,7 @@
         return;
       }
       const line = field.value;
-      field.value = '';
+      setField('');
       if (line !== '') {
         show(line);
         hand(encoder.encode(line));  // the line so far, no line end
@@ -173,7 +190,7 @@
       const after = value.slice(end);
       const lines = (value.slice(0, start) + text + after).split(LINE_END);
       const rest = lines.pop();
-      field.value = rest;
+      setField(rest);
       const cursor = rest.length - Math.min(after.length, rest.length);
       field.setSelectionRange(cursor, cursor);
       if (lines.length > 0) {
@@ -184,8 +201,12 @@
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const line = field.value;
-      field.value = '';
+      setField('');
       enter([line]);
+    });
+    field.addEventListener('input', () => {
+      sizeField();
+      follow();
     });
     field.addEventListener('keydown', (event) => {
       if (event.ctrlKey && !event.altKey && !event.metaKey &&
@@ -245,10 +266,31 @@
       sendButton.addEventListener('mousedown', (event) => event.preventDefault());
       sendButton.addEventListener('click', () => field.focus({ preventScroll: true }));
     }
+    // The end-of-input button is for a program that waits (it is disabled
+    // until then); one that would end the input asks first, so that no
+    // stray tap ends a round. Ctrl-D, which no one presses by chance, does
+    // not ask.
     if (endButton) {
       endButton.addEventListener('mousedown', (event) => event.preventDefault());
       endButton.addEventListener('click', () => {
+        if (field.value === '' && confirmEnd) {
+          confirmEnd.dialog.returnValue = '';
+          confirmEnd.dialog.showModal();
+          confirmEnd.no.focus();
+          return;
+        }
         endInput();
+        field.focus({ preventScroll: true });
+      });
+    }
+    if (confirmEnd) {
+      confirmEnd.yes.addEventListener('click', () => confirmEnd.dialog.close('end'));
+      confirmEnd.no.addEventListener('click', () => confirmEnd.dialog.close());
+      // Closed by an answer, or by Escape (a phone's back gesture).
+      confirmEnd.dialog.addEventListener('close', () => {
+        if (confirmEnd.dialog.returnValue === 'end') {
+          endInput();
+        }
         field.focus({ preventScroll: true });
       });
     }
@@ -260,6 +302,7 @@
         field.focus({ preventScroll: true });
       });
     }
+    sizeField();
     field.focus();
 
     return {
@@ -275,6 +318,9 @@
       },
       // Resolves to the next input, at most size bytes, or null at its end.
       read(size) {
+        if (endButton) {
+          endButton.disabled = false;
+        }
         return new Promise((resolve) => {
           waiter = { size, resolve };
           serve();
@@ -293,6 +339,9 @@
           if (button) {
             button.hidden = false;
           }
+        }
+        if (endButton) {
+          endButton.disabled = true;  // until the program waits
         }
         if (againButton) {
           againButton.hidden = true;

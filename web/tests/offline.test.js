@@ -17,13 +17,13 @@ const { gameWaits, typeSession, screenLines } = require('./session.js');
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
 
-// Which release a page shows and which its worker would serve it; both
-// must agree.
+// Which release a page shows and which its worker would serve it (its
+// icon); both must agree.
 function releaseShown(page) {
   return page.evaluate(async () => {
     const mark = document.querySelector('meta[name="release"]');
-    const style = await (await fetch('style.css')).text();
-    const found = /\/\* release (\w+) \*\/\n$/.exec(style);
+    const icon = await (await fetch('icon.svg')).text();
+    const found = /<!-- release (\w+) -->\n$/.exec(icon);
     return [mark ? mark.content : 'first', found ? found[1] : 'first'];
   });
 }
@@ -199,11 +199,10 @@ describe('the page as a site', () => {
       assert.deepEqual(await releaseShown(first.page), ['first', 'first']);
 
       // Half a deploy: the new worker is there, but not yet the new
-      // style sheet it lists. Its install must fail, and the page stay
-      // whole.
-      const style = fs.readFileSync(path.join(target, 'style.css'));
+      // icon it lists. Its install must fail, and the page stay whole.
+      const icon = fs.readFileSync(path.join(target, 'icon.svg'));
       release(target, 'second');
-      fs.writeFileSync(path.join(target, 'style.css'), style);
+      fs.writeFileSync(path.join(target, 'icon.svg'), icon);
       await first.page.reload();
       assert.equal(await installed(first.page), 'redundant',
         'a worker with a mismatched file was installed');

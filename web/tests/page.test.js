@@ -19,9 +19,9 @@ const { opening, prompt, low, high, won, end } = texts;
 const TEST = { timeout: 60000 };
 // The page's notes: the loading one each run that loads the game begins
 // with, and those at the end of a run, on each kind of device.
-const LOADING = '';
+const LOADING = '[Cargando el juego…]\n';
 const DESKTOP_END = '[Fin de la partida: estado de salida 0.]\n[Pulsa Intro para jugar otra vez.]\n';
-const PHONE_END = '[Fin de la partida: estado de salida 0.]\n[Pulsa Intro para jugar otra vez.]\n';
+const PHONE_END = '[Fin de la partida.]\n[Toca «Jugar otra vez».]\n';
 
 let server;
 let browser;
@@ -130,7 +130,7 @@ describe('typing ahead, while the game loads', () => {
         await way.enter(page);
       }
       // Shown as typed, as a terminal echoes them.
-      assert.deepEqual(await screenLines(page), ['500', '250', '42', 's', '468', 'n']);
+      assert.deepEqual(await screenLines(page), [LOADING.trim(), '500', '250', '42', 's', '468', 'n']);
       release();
       // Ended, or waiting for lines it did not get.
       await gameWaits(page);
@@ -206,6 +206,7 @@ describe('typing', () => {
     () => withPage(async (page) => {
       await typeSession(page, '500\n42\nn\n');
       assert.deepEqual(await screenLines(page), [
+        '[Cargando el juego…]',
         'Yo he pensado unvalor entre 1 y 1000. ',
         'Puedes acertar mi numero?',
         'Porfavor, escribe tu primer numero.',
@@ -233,7 +234,7 @@ describe('typing', () => {
       await page.keyboard.type('4');  // replaces the selected 500
       await page.keyboard.press('Enter');
       assert.ok(await gameWaits(page));
-      assert.equal((await screenLines(page))[3], '? 42');
+      assert.equal((await screenLines(page))[4], '? 42');
       assert.equal((await state(page)).output, opening + won);
     }));
 
@@ -267,7 +268,7 @@ describe('typing', () => {
         // Shown as the lines it handed over, an empty one too, after the
         // prompt it was pasted at.
         const lines = text.split(/\r\n|[\n\r\f\u0085\u2028\u2029]/).slice(0, -1);
-        const shown = (opening + lines.map((line) => `${line}\n`).join('') +
+        const shown = (LOADING + opening + lines.map((line) => `${line}\n`).join('') +
           output.slice(opening.length) + rest).replace(/\n+$/, '').split('\n');
         assert.deepEqual(await screenLines(page), shown);
       }));
@@ -347,7 +348,7 @@ describe('typing', () => {
         const field = document.getElementById('line');
         return [field.selectionStart, field.selectionEnd];
       }), [1, 1]);
-      assert.deepEqual((await screenLines(page)).slice(3), ['? 200', 'El valor es muy alto. Porfavor, intenta de nuevo..', '? 45']);
+      assert.deepEqual((await screenLines(page)).slice(4), ['? 200', 'El valor es muy alto. Porfavor, intenta de nuevo..', '? 45']);
       await page.keyboard.press('Delete');
       await page.keyboard.type('2');
       await page.keyboard.press('Enter');
@@ -434,8 +435,8 @@ describe('the end of input and of a run', () => {
         await way.endInput(page);
         await page.waitForFunction(() => window.adivina.ended);
         assert.deepEqual(await state(page), { output: opening + high + end, ended: true, status: 0, runs: 1 });
-        assert.deepEqual((await screenLines(page)).slice(3, 6),
-          ['? 50El valor es muy alto. Porfavor, intenta de nuevo..', '? ', '[Fin de la partida: estado de salida 0.]']);
+        assert.deepEqual((await screenLines(page)).slice(4, 7), ['? 50El valor es muy alto. Porfavor, intenta de nuevo..',
+          '? ', (device === DESKTOP ? DESKTOP_END : PHONE_END).split('\n')[0]]);
       }, device));
   }
 
@@ -529,7 +530,8 @@ describe('the page', () => {
       // The page's files, WebAssembly, and the scripts in the page, each
       // by its hash.
       assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
-      assert.match(facts.policy, /style-src 'self';/);
+      // The style sheet in the page too, by its hash.
+      assert.match(facts.policy, /style-src 'self' 'sha256-[A-Za-z0-9+/]{43}=';/);
       assert.ok(facts.focused, 'the field has the focus');
       assert.ok(facts.fieldSize >= 16, `the field's font is ${facts.fieldSize} px`);
       assert.ok(facts.smallest >= 14, `the smallest font is ${facts.smallest} px`);
@@ -550,7 +552,7 @@ describe('the page', () => {
         document.getSelection().addRange(range);
         return document.getSelection().toString();
       });
-      assert.match(selected, /^Yo he pensado/);
+      assert.match(selected, /^\[Cargando el juego…\]\nYo he pensado/);
     }, PHONE));
 });
 
@@ -569,7 +571,7 @@ describe('a selection in the transcript', () => {
       await page.mouse.down();
       await page.mouse.move(box.x + 200, box.y + 5, { steps: 4 });
       await page.mouse.up();
-      assert.match(await selected(page), /^Yo he pensado/);
+      assert.match(await selected(page), /^\[Cargando el juego…\]/);
       assert.notEqual(await focused(page), 'line');
       // Copied, the player clicks in the transcript and types on.
       await page.mouse.click(box.x + 40, box.y + 25);
@@ -584,7 +586,7 @@ describe('a selection in the transcript', () => {
   it('stays when made with a double click', TEST, () => withPage(async (page) => {
     assert.ok(await gameWaits(page));
     await page.locator('#transcript').dblclick({ position: { x: 5, y: 5 } });
-    assert.equal(await selected(page), 'Yo');
+    assert.equal(await selected(page), 'Cargando');
     await page.locator('#transcript').click({ position: { x: 40, y: 25 } });
     assert.equal(await focused(page), 'line');
   }));

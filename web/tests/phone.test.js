@@ -111,7 +111,7 @@ describe('the send control', () => {
       assert.deepEqual(await controlsBelowTheField(page), ['Enviar']);
       await page.getByRole('button', { name: 'Enviar' }).tap();
       assert.ok(await gameWaits(page));
-      await page.getByRole('button', { name: 'Terminar la entrada' }).tap();
+      await ways.composition.endInput(page);
       await page.waitForFunction(() => window.adivina.ended);
       assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]),
         [opening + high + end, 0]);

@@ -115,7 +115,7 @@ describe('WebKit typed into from the keyboard', () => {
     const state = await until((s) => s.ended, 'the pasted lines did not end the game');
     assert.deepEqual([state.output, state.status, state.errors], [opening + high + won + end, 0, []]);
     // Shown as the lines it handed over, after the prompt it was pasted at.
-    assert.deepEqual(state.lines.slice(3, 6), ['? 500', '42', 'n']);
+    assert.deepEqual(state.lines.slice(4, 7), ['? 500', '42', 'n']);
   });
 
   it('ends the input with Ctrl-D', TEST, async () => {
