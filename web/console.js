@@ -318,7 +318,7 @@
       },
       // Resolves to the next input, at most size bytes, or null at its end.
       read(size) {
-        if (endButton) {
+        if (endButton && endButton.disabled) {
           endButton.disabled = false;
         }
         return new Promise((resolve) => {
