@@ -284,8 +284,14 @@
       });
     }
     if (confirmEnd) {
-      confirmEnd.yes.addEventListener('click', () => confirmEnd.dialog.close('end'));
-      confirmEnd.no.addEventListener('click', () => confirmEnd.dialog.close());
+      // Closing gives the focus back to the button that opened the
+      // question; the player's next line goes to the field.
+      for (const [button, answer] of [[confirmEnd.yes, 'end'], [confirmEnd.no, '']]) {
+        button.addEventListener('click', () => {
+          confirmEnd.dialog.close(answer);
+          field.focus({ preventScroll: true });
+        });
+      }
       // Closed by an answer, or by Escape (a phone's back gesture).
       confirmEnd.dialog.addEventListener('close', () => {
         if (confirmEnd.dialog.returnValue === 'end') {

@@ -44,6 +44,16 @@ async function withPage(test, device) {
 }
 
 const focused = (page) => page.evaluate(() => document.activeElement.id);
+// Resolves once the field has the focus, which a closed question gives it
+// back in a task of its own; fails, naming what has it, by the deadline.
+async function fieldFocused(page) {
+  try {
+    await page.waitForFunction(() => document.activeElement === document.getElementById('line'),
+      null, { timeout: 10000 });
+  } catch (error) {
+    assert.fail(`the focus is on ${JSON.stringify(await focused(page))}, not in the field`);
+  }
+}
 
 // Resolves once every element the selectors name is wholly on the screen
 // (the visual viewport, above a phone's keyboard too); fails, naming
@@ -259,7 +269,7 @@ describe('the end of input on a touch screen', () => {
       await tapOnce(page);
       await back(page);
       assert.ok(await page.getByRole('dialog').isHidden());
-      assert.equal(await focused(page), 'line');
+      await fieldFocused(page);
       await ways.text.type(page, '42');
       await page.keyboard.press('Enter');
       assert.ok(await gameWaits(page));
@@ -274,7 +284,7 @@ describe('the end of input on a touch screen', () => {
     await page.getByRole('dialog').getByRole('button', { name: 'Terminar', exact: true }).tap();
     await page.waitForFunction(() => window.adivina.ended);
     assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]), [opening + end, 0]);
-    assert.equal(await focused(page), 'line');
+    await fieldFocused(page);
   }, PHONE));
 });
 
@@ -342,7 +352,7 @@ describe('the buttons pressed from the keyboard', () => {
       }
       assert.ok(await gameWaits(page), 'the run ended');
       assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.ended]), [output, false]);
-      assert.equal(await focused(page), 'line');
+      await fieldFocused(page);
       await page.keyboard.type('42');
       await page.keyboard.press('Enter');
       assert.ok(await gameWaits(page));
@@ -356,7 +366,7 @@ describe('the buttons pressed from the keyboard', () => {
     assert.equal(await focused(page), 'again');
     await page.keyboard.press('Space');
     assert.ok(await gameWaits(page));
-    assert.equal(await focused(page), 'line');
+    await fieldFocused(page);
     await page.keyboard.type('42');
     await page.keyboard.press('Enter');
     assert.ok(await gameWaits(page));
@@ -376,6 +386,8 @@ describe('the controls in a later run', () => {
         await restart(page);
         assert.ok(await gameWaits(page));
         assert.equal(await page.evaluate(() => window.adivina.runs), run);
+        // Brought into view at the next frame.
+        await onScreen(page, ['#line', '#send']);
         assert.deepEqual(await controlsBelowTheField(page), ['Enviar']);
         assert.ok(await endInputButton(page).isVisible(), '«Terminar la entrada» is not shown');
         assert.ok(await page.locator('#again').isHidden(), '«Jugar otra vez» still shown');
