@@ -6,7 +6,8 @@
 // the editing; Enter, or the send button, hands the line to the program
 // with its line end and shows it in the transcript; Ctrl-D, or the
 // end-of-input button, hands over the line without a line end, or on an
-// empty line ends the input. Text that arrives with line
+// empty line ends the input (the button only once the program waits, and
+// only once the player has confirmed it). Text that arrives with line
 // ends (a paste, dictation, a script, a keyboard's composition) is taken
 // line by line as if typed. Lines finished before the program asks wait in
 // order, and so does an end of input among them. The program
@@ -28,9 +29,11 @@
   // The most of what the program last asked that the field's name keeps.
   const ASKED_CHARACTERS = 500;
 
-  // controls: what is kept in view below the field, with it (the buttons).
+  // controls: what is kept in view below the field, with it (the buttons);
+  // confirmEnd: { dialog, yes, no }, the question the end-of-input button
+  // asks before it ends the input.
   function createConsole(form, {
-    sendButton, endButton, againButton, controls, onRestart,
+    sendButton, endButton, confirmEnd, againButton, controls, onRestart,
   } = {}) {
     const transcript = form.querySelector('.transcript');
     // What the program last asked (its answer to the line handed over, the
@@ -50,8 +53,9 @@
     let answered = true;   // input went to the program since it said it
 
     // Keeps the line being typed in view, and the controls below it, above
-    // a phone's keyboard too (the field first, where both do not fit);
-    // once a frame at most, however many writes it had.
+    // a phone's keyboard too (the field first, where both do not fit), as
+    // the program writes and as a long line takes a line of its own; once
+    // a frame at most, however many changes it had.
     let following = false;
     function follow() {
       if (!following) {
@@ -135,6 +139,19 @@
       asked.textContent = question;
     });
 
+    // Where the browser cannot size the field to its text (WebKit has no
+    // field-sizing), it is made as wide as its text here, each time the
+    // text changes; the style sheet caps it at the console's width, past
+    // which the field scrolls.
+    const sizeField = global.CSS && CSS.supports('field-sizing', 'content') ? () => {} : () => {
+      field.style.width = '0';
+      field.style.width = `${field.scrollWidth + 2}px`;
+    };
+    function setField(text) {
+      field.value = text;
+      sizeField();
+    }
+
     function hand(input) {
       answered = true;
       queued.push(input);
@@ -179,7 +196,7 @@
     // A new run, at the player's word: what the field holds was typed for
     // the run that ended.
     function restart() {
-      field.value = '';
+      setField('');
       if (onRestart) {
         onRestart();
       }
@@ -203,7 +220,7 @@
         return;
       }
       const line = field.value;
-      field.value = '';
+      setField('');
       if (line !== '') {
         show(line);
         hand(encoder.encode(line));  // the line so far, no line end
@@ -226,7 +243,7 @@
       const after = value.slice(end);
       const lines = (value.slice(0, start) + text + after).split(LINE_END);
       const rest = lines.pop();
-      field.value = rest;
+      setField(rest);
       const cursor = rest.length - Math.min(after.length, rest.length);
       field.setSelectionRange(cursor, cursor);
       if (lines.length > 0) {
@@ -237,8 +254,12 @@
     form.addEventListener('submit', (event) => {
       event.preventDefault();
       const line = field.value;
-      field.value = '';
+      setField('');
       enter([line]);
+    });
+    field.addEventListener('input', () => {
+      sizeField();
+      follow();
     });
     field.addEventListener('keydown', (event) => {
       if (event.ctrlKey && !event.altKey && !event.metaKey &&
@@ -298,10 +319,37 @@
       sendButton.addEventListener('mousedown', (event) => event.preventDefault());
       sendButton.addEventListener('click', () => field.focus({ preventScroll: true }));
     }
+    // The end-of-input button is for a program that waits (it is disabled
+    // until then); one that would end the input asks first, so that no
+    // stray tap ends a round. Ctrl-D, which no one presses by chance, does
+    // not ask.
     if (endButton) {
       endButton.addEventListener('mousedown', (event) => event.preventDefault());
       endButton.addEventListener('click', () => {
+        if (field.value === '' && confirmEnd) {
+          confirmEnd.dialog.returnValue = '';
+          confirmEnd.dialog.showModal();
+          confirmEnd.no.focus();
+          return;
+        }
         endInput();
+        field.focus({ preventScroll: true });
+      });
+    }
+    if (confirmEnd) {
+      // Closing gives the focus back to the button that opened the
+      // question; the player's next line goes to the field.
+      for (const [button, answer] of [[confirmEnd.yes, 'end'], [confirmEnd.no, '']]) {
+        button.addEventListener('click', () => {
+          confirmEnd.dialog.close(answer);
+          field.focus({ preventScroll: true });
+        });
+      }
+      // Closed by an answer, or by Escape (a phone's back gesture).
+      confirmEnd.dialog.addEventListener('close', () => {
+        if (confirmEnd.dialog.returnValue === 'end') {
+          endInput();
+        }
         field.focus({ preventScroll: true });
       });
     }
@@ -313,6 +361,7 @@
         field.focus({ preventScroll: true });
       });
     }
+    sizeField();
     field.focus();
 
     return {
@@ -332,6 +381,9 @@
       },
       // Resolves to the next input, at most size bytes, or null at its end.
       read(size) {
+        if (endButton && endButton.disabled) {
+          endButton.disabled = false;
+        }
         return new Promise((resolve) => {
           waiter = { size, resolve };
           serve();
@@ -354,6 +406,9 @@
           if (button) {
             button.hidden = false;
           }
+        }
+        if (endButton) {
+          endButton.disabled = true;  // until the program waits
         }
         if (againButton) {
           againButton.hidden = true;

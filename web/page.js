@@ -16,13 +16,28 @@
   // What Enter and the button do once a run has ended: start another, or,
   // on a page of an older release than the host's, load the page afresh.
   let next = startRun;
-  const term = window.AdivinaConsole.createConsole(document.getElementById('console'), {
-    sendButton: document.getElementById('send'),
-    endButton: document.getElementById('end-input'),
-    againButton: document.getElementById('again'),
-    controls: document.getElementById('controls'),
+  const byId = (id) => document.getElementById(id);
+  const term = window.AdivinaConsole.createConsole(byId('console'), {
+    sendButton: byId('send'),
+    endButton: byId('end-input'),
+    confirmEnd: { dialog: byId('end-confirm'), yes: byId('end-yes'), no: byId('end-no') },
+    againButton: byId('again'),
+    controls: byId('controls'),
     onRestart: () => next(),
   });
+
+  // The notes say what the player can do on the device in hand: a touch
+  // screen has no Intro key, only the button the note names (the header's
+  // words follow the same media query, in the style sheet).
+  const touch = window.matchMedia('(hover: none) and (pointer: coarse)');
+  const AGAIN = 'Jugar otra vez';
+  const RETRY = 'Intentarlo otra vez';
+  const NEWER = 'Cargar la versión nueva';
+  const action = (label, doing) => (touch.matches ? `toca «${label}»` : `pulsa Intro para ${doing}`);
+  const todo = (label, doing) => {
+    const words = action(label, doing);
+    return `[${words[0].toUpperCase()}${words.slice(1)}.]\n`;
+  };
   Object.defineProperty(state, 'waiting', { get: () => term.waiting });
   // What the game wrote is on the page as soon as it is written.
   Object.defineProperty(state, 'drawn', { get: () => true });
@@ -36,12 +51,24 @@
   // The compiled module, which each run instantiates afresh. The page's
   // head compiles it as early as it can (start.js, which the build puts
   // there); a failure is not kept, so that the next run asks the host
-  // again.
+  // again. While it loads, the console says so (heard, through the log),
+  // and the loading bar, there from the page's first frame, shows how far
+  // it has come.
   let module = null;
+  const bar = byId('loading');
   function compiledGame() {
     if (!module) {
-      module = window.adivinaLoad();
-      module.catch(() => {
+      term.say('[Cargando el juego…]\n');
+      document.documentElement.dataset.loading = '';
+      bar.removeAttribute('value');
+      module = window.adivinaLoad((fraction) => {
+        bar.value = fraction;
+      });
+      const loaded = () => {
+        delete document.documentElement.dataset.loading;
+      };
+      module.then(loaded, () => {
+        loaded();
         module = null;
       });
     }
@@ -56,16 +83,15 @@
     module = null;
     if (await window.adivinaOutdated()) {
       next = () => location.reload();
-      term.end('Cargar la versión nueva');
+      term.end(NEWER);
       term.say('[No se pudo cargar el juego: esta página es de una versión anterior a la del servidor.]\n' +
-        '[Pulsa Intro para cargar la versión nueva.]\n');
+        todo(NEWER, 'cargar la versión nueva'));
     } else {
       const reason = error && error.name === 'AdivinaLoadError'
         ? error.message
         : 'el navegador no pudo poner en marcha el juego';
-      term.end('Intentarlo otra vez');
-      term.say(`[No se pudo cargar el juego: ${reason}.]\n` +
-        '[Pulsa Intro para intentarlo otra vez.]\n');
+      term.end(RETRY);
+      term.say(`[No se pudo cargar el juego: ${reason}.]\n${todo(RETRY, 'intentarlo otra vez')}`);
     }
     state.status = 127;
     state.ended = true;
@@ -142,12 +168,37 @@
     }).then((game) => game.ccall('main', 'number', [], [], { async: true }));
   }
 
+  // A new release the host has put up while this page is open: its
+  // worker waits for this page, or has taken over from another tab. It is
+  // offered once a run has ended, where taking it loses no game.
+  let newer = false;
+  function offerNewer(before = '') {
+    next = window.adivinaTakeRelease;
+    term.end(NEWER);
+    term.say(`${before}[Hay una versión nueva del juego: ${action(NEWER, 'cargarla')}.]\n`);
+  }
+  window.adivinaNewRelease(() => {
+    if (!newer) {
+      newer = true;
+      if (state.ended && next === startRun) {
+        offerNewer();
+      }
+    }
+  });
+
+  // The end of a run, with its status, the words a shell would give on a
+  // desktop; and the moment to ask the host for a new release.
   function ended(status) {
     state.status = status;
     state.ended = true;
-    term.end('Jugar otra vez');
-    term.say(`[Fin de la partida: estado de salida ${status}.]\n` +
-      '[Pulsa Intro para jugar otra vez.]\n');
+    const over = touch.matches ? '[Fin de la partida.]\n' : `[Fin de la partida: estado de salida ${status}.]\n`;
+    if (newer) {
+      offerNewer(over);
+    } else {
+      term.end(AGAIN);
+      term.say(over + todo(AGAIN, 'jugar otra vez'));
+    }
+    window.adivinaLookForRelease();
   }
 
   startRun();

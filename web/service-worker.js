@@ -75,6 +75,15 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
+// A page whose run has ended takes the new release this worker brings: it
+// stops waiting for the old release's pages to close (those go on with
+// what they have loaded, and are offered the new release in turn).
+self.addEventListener('message', (event) => {
+  if (event.data === 'take over') {
+    self.skipWaiting();
+  }
+});
+
 // A cache that cannot be opened or read (storage evicted, or refused) is
 // no cache: the network still serves.
 self.addEventListener('fetch', (event) => {

@@ -2,15 +2,42 @@
 
 // The page's build puts this in the page's head, ahead of everything the
 // head loads, so that it runs as the page is read: the game's module is
-// fetched and compiled while the style sheet loads and the rest of the
-// page is read; page.js takes it for its runs, and after a failure asks
-// for it again. A failure says, in the player's words, what really
-// happened.
+// fetched and compiled while the rest of the page is read and drawn;
+// page.js takes it for its runs, and after a failure asks for it again. A
+// failure says, in the player's words, what really happened. Here too:
+// the worker that keeps the page for offline, and the page's part in
+// moving to a new release.
 (function () {
   // The module's address changes with its bytes (the build names it), so
   // that whatever a browser or a host keeps, this page asks for its own.
+  // Its size, from the build too, is what the loading bar measures.
   const ADDRESS = 'meta[name="adivina-module"]';
-  const MODULE = document.querySelector(ADDRESS).content;
+  const named = document.querySelector(ADDRESS);
+  const MODULE = named.content;
+  const BYTES = Number(named.dataset.bytes) || 0;
+  // The loading bar shows from the page's first frame (the style sheet
+  // shows it while the page is so marked); page.js takes it down.
+  document.documentElement.dataset.loading = '';
+
+  // The share of the module that has come, for whoever asks (page.js's
+  // loading bar): the body counted as it streams.
+  let progress = () => {};
+  let received = 0;
+  function counted(response) {
+    if (!BYTES || !response.body || typeof TransformStream !== 'function') {
+      return response;
+    }
+    received = 0;
+    const counter = new TransformStream({
+      transform(chunk, stream) {
+        received += chunk.length;
+        progress(Math.min(received / BYTES, 1));
+        stream.enqueue(chunk);
+      },
+    });
+    return new Response(response.body.pipeThrough(counter),
+      { status: response.status, statusText: response.statusText, headers: response.headers });
+  }
 
   function failure(reason) {
     const error = new Error(reason);
@@ -36,15 +63,23 @@
     if (!response.ok) {
       throw failure(`el servidor respondió ${response.status} al pedir el juego`);
     }
+    response = counted(response);
     try {
       // Streaming compilation, where the browser has it, insists on the
       // right content type; a host that sends another still serves the
       // right bytes.
       const type = response.headers.get('Content-Type') || '';
-      return typeof WebAssembly.compileStreaming === 'function' &&
+      const compiled = typeof WebAssembly.compileStreaming === 'function' &&
           type.split(';')[0].trim() === 'application/wasm'
         ? await WebAssembly.compileStreaming(response)
         : await WebAssembly.compile(await response.arrayBuffer());
+      // A host that missed a file at the page's first visit failed the
+      // worker's install too: now that it serves the game, the page is
+      // kept for offline after all.
+      if (again) {
+        keepOffline();
+      }
+      return compiled;
     } catch (error) {
       if (error instanceof WebAssembly.CompileError) {
         throw failure('el juego llegó dañado');
@@ -61,7 +96,12 @@
 
   // Resolves to the compiled module: the first time, the one under way
   // since the page's head; after that, fetched and compiled afresh.
-  window.adivinaLoad = () => {
+  // onProgress(share) is told how much of it has come, as it comes.
+  window.adivinaLoad = (onProgress) => {
+    progress = onProgress;
+    if (first && received > 0) {
+      onProgress(Math.min(received / BYTES, 1));
+    }
     const module = first || compileGame(true);
     first = null;
     return module;
@@ -88,10 +128,80 @@
   // Keeps the page's files, so that the game loads and plays offline after
   // one visit. Only over http(s), and where the browser allows it; once the
   // page has loaded, so that the worker's own fetches of the files do not
-  // compete with the page's.
-  if ('serviceWorker' in navigator && location.protocol.startsWith('http')) {
-    window.addEventListener('load', () => {
-      navigator.serviceWorker.register('service-worker.js').catch(() => {});
-    });
+  // compete with the page's. Registering again is harmless: a worker that
+  // is there stays.
+  const workers = 'serviceWorker' in navigator && location.protocol.startsWith('http')
+    ? navigator.serviceWorker : null;
+  function keepOffline() {
+    if (workers) {
+      workers.register('service-worker.js').catch(() => {});
+    }
   }
+  window.addEventListener('load', keepOffline);
+
+  // A browser looks for a new release only as a page loads; a page left
+  // open (a phone's, for days) asks the host when a run ends and when it
+  // comes back into view. What the host has is installed beside this
+  // release, which goes on serving the page's other tabs; a failed
+  // install, tried again.
+  window.adivinaLookForRelease = () => {
+    if (workers) {
+      workers.getRegistration().then((registration) => (registration ? registration.update() : keepOffline()))
+        .catch(() => {});
+    }
+  };
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') {
+      window.adivinaLookForRelease();
+    }
+  });
+
+  // Calls back, perhaps more than once, when a newer release than this
+  // page's is there: its worker installed and waiting for this release's
+  // pages to close, or already in charge (another tab took it). The worker
+  // that first serves the page is its own release's: the one it loaded
+  // with, or, on a first visit, the one installed from the same host as
+  // the page. A page that no worker serves (a reload that bypassed it) has
+  // the host's release already.
+  window.adivinaNewRelease = (callback) => {
+    if (!workers) {
+      return;
+    }
+    let own = workers.controller;
+    workers.addEventListener('controllerchange', () => {
+      if (own) {
+        callback();
+      }
+      own = workers.controller;
+    });
+    // Once this copy of the page has a worker at all.
+    workers.ready.then((registration) => {
+      const waits = () => {
+        if (workers.controller && registration.waiting && registration.active) {
+          callback();
+        }
+      };
+      registration.addEventListener('updatefound', () => {
+        if (registration.installing) {
+          registration.installing.addEventListener('statechange', waits);
+        }
+      });
+      waits();
+    });
+  };
+
+  // Loads the newer release: the worker waiting with it takes over first
+  // (the page's other tabs go on with what they have loaded, each offered
+  // the new release when its own run ends).
+  window.adivinaTakeRelease = () => {
+    workers.getRegistration().then((registration) => {
+      const waiting = registration && registration.waiting;
+      if (!waiting) {
+        location.reload();
+        return;
+      }
+      workers.addEventListener('controllerchange', () => location.reload());
+      waiting.postMessage('take over');
+    }).catch(() => location.reload());
+  };
 })();

@@ -2,7 +2,8 @@
 
 // A build step: names the game's module in the gathered page by a hash of
 // its bytes, adivina-HASH.wasm, and writes that name where the page reads
-// its module's address (its <meta name="adivina-module">). Browsers and
+// its module's address (its <meta name="adivina-module">), with its size,
+// which the page's loading bar measures the download against. Browsers and
 // hosts may keep a file for a while under its address; so that no page is
 // ever paired with another release's module, each release's module has an
 // address of its own. Run again on a page whose module has changed, it
@@ -14,7 +15,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const MODULE = /^adivina(-[0-9a-f]{16})?\.wasm$/;
-const ADDRESS = /(<meta name="adivina-module" content=")[^"]*(")/g;
+const ADDRESS = /<meta name="adivina-module"[^>]*>/g;
 
 function nameModule(folder) {
   const modules = fs.readdirSync(folder).filter((name) => MODULE.test(name));
@@ -29,7 +30,8 @@ function nameModule(folder) {
     throw new Error(`${index} must name its module in one <meta name="adivina-module">`);
   }
   fs.renameSync(path.join(folder, modules[0]), path.join(folder, name));
-  fs.writeFileSync(index, html.replace(ADDRESS, (_, before, after) => `${before}${name}${after}`));
+  fs.writeFileSync(index, html.replace(ADDRESS,
+    () => `<meta name="adivina-module" content="${name}" data-bytes="${bytes.length}">`));
   return name;
 }
 

@@ -27,7 +27,8 @@ const PAGE = path.join(BUILD, 'page');
 // firstScript (a test's script, which every page runs before its own),
 // answer (a test's host: called with each request's path and the Node
 // request and response, it answers as a host that fails or redirects
-// would, and returns true, or returns false to leave it to the files),
+// would, and returns true, or returns false to leave it to the files;
+// or resolves to either, as a slow host does),
 // maxAge (seconds a browser may keep each file without asking again, as
 // many hosts allow).
 // Resolves to { origin, requests, bytesSent(), close() }, requests being
@@ -43,9 +44,13 @@ function serve(root, {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
     requests.push({ path: url.pathname + url.search, dest: request.headers['sec-fetch-dest'] });
-    if (answer(url.pathname, request, response)) {
-      return;
-    }
+    Promise.resolve(answer(url.pathname, request, response)).then((answered) => {
+      if (!answered) {
+        serveFile(url, request, response);
+      }
+    });
+  });
+  function serveFile(url, request, response) {
     if (firstScript && url.pathname === '/test-first.js') {
       response.writeHead(200, { 'Content-Type': TYPES['.js'] });
       response.end(firstScript);
@@ -80,7 +85,7 @@ function serve(root, {
       response.writeHead(200, headers);
       response.end(body);
     });
-  });
+  }
   return new Promise((resolve) => {
     server.keepAliveTimeout = 100;
     server.listen(0, '127.0.0.1', () => {
@@ -93,6 +98,24 @@ function serve(root, {
     });
   });
 }
+
+// Runs in the page before its own scripts: keeps every error the page
+// does not handle itself, and every console error, for the test to read.
+const RECORDER = `'use strict';
+window.pageErrors = [];
+const unhandled = (event, what) => setTimeout(() => {
+  if (!event.defaultPrevented) {
+    window.pageErrors.push(String(what));
+  }
+});
+window.addEventListener('error', (event) => unhandled(event, event.message));
+window.addEventListener('unhandledrejection', (event) => unhandled(event, event.reason));
+const consoleError = console.error;
+console.error = (...words) => {
+  window.pageErrors.push(words.join(' '));
+  consoleError.apply(console, words);
+};
+`;
 
 // Debian's Chromium, or the one a setting names.
 function chromiumPath() {
@@ -163,6 +186,6 @@ async function openPage(browser, origin, device = DESKTOP) {
 }
 
 module.exports = {
-  serve, launch, launchPersistent, openPage, watch, chromiumPath, CHROMIUM_ARGS,
+  serve, launch, launchPersistent, openPage, watch, chromiumPath, CHROMIUM_ARGS, RECORDER,
   PHONE, DESKTOP, BUILD, PAGE,
 };

@@ -3,42 +3,23 @@
 // The dialogue table typed with key presses in the other engines players
 // have: Firefox (Debian's firefox-esr, driven by puppeteer-core over
 // WebDriver BiDi) and WebKit (Debian's WebKitGTK MiniBrowser, driven by
-// selenium-webdriver through WebKitWebDriver on a virtual X display).
+// selenium-webdriver through WebKitWebDriver on a virtual X display, as
+// webkit.js starts it).
 // Each case byte-exact against the table, failing on any page error.
 const assert = require('node:assert/strict');
-const { spawn } = require('node:child_process');
-const fs = require('node:fs');
-const net = require('node:net');
 const { after, before, describe, it } = require('node:test');
 
-const { serve, PAGE } = require('./browser.js');
+const { serve, RECORDER, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
 const { typeable, inputLines } = require('./session.js');
+const { startWebKit } = require('./webkit.js');
 
 const { cases } = readDialogueTable();
 const TEST = { timeout: 60000 };
 
-// Runs in the page before its own scripts: keeps every error the page
-// does not handle itself, and every console error, for the test to read.
-const RECORDER = `'use strict';
-window.pageErrors = [];
-const unhandled = (event, what) => setTimeout(() => {
-  if (!event.defaultPrevented) {
-    window.pageErrors.push(String(what));
-  }
-});
-window.addEventListener('error', (event) => unhandled(event, event.message));
-window.addEventListener('unhandledrejection', (event) => unhandled(event, event.reason));
-const consoleError = console.error;
-console.error = (...words) => {
-  window.pageErrors.push(words.join(' '));
-  consoleError.apply(console, words);
-};
-`;
-
 // What a test needs of a browser, whichever drives it.
 // open(url), script(fn source, ...args), type(text), enter(), endInput(),
-// close().
+// close(); Firefox's also resize(width, height).
 async function firefox() {
   const puppeteer = require('puppeteer-core');
   const browser = await puppeteer.launch({
@@ -66,6 +47,7 @@ async function firefox() {
       await page.goto(url);
     },
     script: (source) => page.evaluate(`(${source})()`),
+    resize: (width, height) => page.setViewport({ width, height }),
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
     async endInput() {
@@ -77,68 +59,19 @@ async function firefox() {
   };
 }
 
-function freePort() {
-  return new Promise((resolve) => {
-    const server = net.createServer().listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-// A virtual X display for a browser that needs one; resolves to its name
-// and a way to stop it.
-function virtualDisplay() {
-  return new Promise((resolve, reject) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
-    xvfb.on('error', reject);
-    xvfb.stdio[3].once('data', (data) => resolve({
-      display: `:${String(data).trim()}`,
-      stop: () => xvfb.kill(),
-    }));
-  });
-}
-
+// WebKitGTK's MiniBrowser, its keys synthesized by WebDriver
+// (webkit.test.js types into it through X, as a person does).
 async function webkit() {
-  const { Builder, Capabilities, Key } = require('selenium-webdriver');
-  const miniBrowser = ['x86_64-linux-gnu', 'aarch64-linux-gnu']
-    .map((triplet) => `/usr/lib/${triplet}/webkit2gtk-4.1/MiniBrowser`)
-    .find((file) => fs.existsSync(file));
-  const screen = await virtualDisplay();
-  const port = await freePort();
-  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`],
-    { stdio: 'ignore', env: { ...process.env, DISPLAY: screen.display } });
-  const capabilities = new Capabilities({
-    browserName: 'MiniBrowser',
-    'webkitgtk:browserOptions': { binary: miniBrowser, args: ['--automation'] },
-  });
-  let driver;
-  for (let tries = 0; !driver; tries += 1) {
-    try {
-      driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-        .withCapabilities(capabilities).build();
-    } catch (error) {
-      if (tries > 50) {
-        throw error;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 200));
-    }
-  }
-  await driver.manage().setTimeouts({ script: 20000 });
-  const keys = (text) => driver.switchTo().activeElement().then((field) => field.sendKeys(text));
+  const { Key } = require('selenium-webdriver');
+  const browser = await startWebKit();
   return {
     errors: [],
-    open: (url) => driver.get(url),
-    script: (source) => driver.executeScript(`return (${source})();`),
-    type: (text) => keys(text),
-    enter: () => keys(Key.ENTER),
-    endInput: () => keys(Key.chord(Key.CONTROL, 'd')),
-    async close() {
-      await driver.quit().catch(() => {});
-      driverProcess.kill();
-      screen.stop();
-    },
+    open: (url) => browser.driver.get(url),
+    script: browser.script,
+    type: (text) => browser.keys(text),
+    enter: () => browser.keys(Key.ENTER),
+    endInput: () => browser.keys(Key.chord(Key.CONTROL, 'd')),
+    close: browser.close,
   };
 }
 
@@ -211,3 +144,51 @@ for (const [name, start] of engines) {
     }
   });
 }
+
+describe('a long line typed in a 360 px window of Firefox', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serve(PAGE, { firstScript: RECORDER });
+    browser = await firefox();
+  });
+
+  after(async () => {
+    await browser.close();
+    await server.close();
+  });
+
+  // Whether the field and the send button are wholly in the window.
+  const onScreen = () => browser.script(`() => ['line', 'send'].map((id) => {
+    const box = document.getElementById(id).getBoundingClientRect();
+    return { id, seen: box.height > 0 && box.top >= -1 && box.bottom <= window.innerHeight + 1 &&
+      box.left >= -1 && box.right <= window.innerWidth + 1, top: Math.round(box.top), bottom: Math.round(box.bottom) };
+  })`);
+  async function shown(what) {
+    const deadline = Date.now() + 10000;
+    let seen = await onScreen();
+    while (!seen.every((box) => box.seen)) {
+      assert.ok(Date.now() < deadline, `${what}, not on the screen: ${JSON.stringify(seen)}`);
+      await new Promise((resolve) => setTimeout(resolve, 25));
+      seen = await onScreen();
+    }
+  }
+
+  it('keeps the field and «Enviar» on the screen', TEST, async () => {
+    await browser.open(`${server.origin}/`);
+    await browser.resize(360, 640);
+    // Enough guesses for the page to scroll.
+    for (let i = 0; i < 16; i += 1) {
+      assert.ok(await gameWaits(browser));
+      await browser.type('1');
+      await browser.enter();
+    }
+    assert.ok(await gameWaits(browser));
+    await shown('after 16 guesses');
+    await browser.type('1234567890'.repeat(7));
+    assert.equal(await browser.script('() => document.getElementById(\'line\').value.length'), 70);
+    await shown('with 70 characters typed');
+    assert.deepEqual(await browser.script('() => window.pageErrors'), []);
+  });
+});

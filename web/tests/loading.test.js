@@ -9,7 +9,7 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 
-const { serve, launch, openPage, PAGE } = require('./browser.js');
+const { serve, launch, openPage, PHONE, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
 const { typeSession, screenLines } = require('./session.js');
 
@@ -88,6 +88,14 @@ async function cannotStart(page, runs, message) {
   assert.equal(await page.locator('#again').textContent(), 'Intentarlo otra vez');
 }
 
+// Once a run that loaded after a failure has played through: what the
+// player is offered is another game.
+async function playedThrough(page) {
+  assert.deepEqual((await screenLines(page)).slice(-2),
+    ['[Fin de la partida: estado de salida 0.]', '[Pulsa Intro para jugar otra vez.]']);
+  assert.equal(await page.locator('#again').textContent(), 'Jugar otra vez');
+}
+
 describe('a page that cannot load', () => {
   const failures = [
     ['the module is refused for a while', 503, 'el servidor respondió 503 al pedir el juego'],
@@ -108,12 +116,14 @@ describe('a page that cannot load', () => {
           await cannotStart(page, 2, message);
           assert.ok(host.asked > asked, 'the module was not asked for again');
 
-          // Back: the button starts a game that plays.
+          // Back: the button starts a game that plays, and at its end the
+          // page offers another game, no longer a try.
           host.down = false;
           await page.locator('#again').click();
           await typeSession(page, '42\nn\n');
           assert.deepEqual(await state(page),
             { output: opening + won + end, ended: true, status: 0, runs: 3 });
+          await playedThrough(page);
         });
       });
   }
@@ -146,6 +156,7 @@ describe('a page that cannot load', () => {
         await typeSession(page, '42\nn\n');
         assert.deepEqual(await state(page),
           { output: opening + won + end, ended: true, status: 0, runs: 2 });
+        await playedThrough(page);
       }));
   }
 
@@ -170,4 +181,69 @@ describe('a page that cannot load', () => {
       await cannotStart(page, 1, '[No se pudo cargar el juego: este navegador no ejecuta ' +
         'WebAssembly, que el juego necesita (puede que esté desactivado en sus ajustes).]');
     }));
+});
+
+// Runs in the page from its first moment: at every animation frame (the
+// browser draws one after each, and none before it can draw the page),
+// what the player would see and hear of the loading: when, whether the page's
+// header is there yet, the loading bar and its position (-1 while it
+// cannot tell), the log's text, which a screen reader speaks, whether the
+// game's module has arrived, and whether the game asks for a guess.
+function recordFrames() {
+  window.loadingFrames = [];
+  const record = () => {
+    const bar = document.getElementById('loading');
+    const log = document.querySelector('[role="log"]');
+    window.loadingFrames.push({
+      at: Math.round(performance.now()),
+      header: document.querySelector('header h1') !== null,
+      bar: bar !== null && bar.getBoundingClientRect().height > 0 ? bar.position : null,
+      log: log ? log.textContent : '',
+      module: performance.getEntriesByType('resource').some((entry) => /\.wasm$/.test(entry.name)),
+      asks: Boolean(window.adivina && window.adivina.waiting),
+    });
+    if (!(window.adivina && window.adivina.waiting)) {
+      requestAnimationFrame(record);
+    }
+  };
+  requestAnimationFrame(record);
+}
+
+describe('a slow first load', () => {
+  // A phone on a poor network: 2 s before each answer starts, then 50 KB/s,
+  // from a host that compresses as real hosts do. Chromium's own throttling.
+  it('shows and says at once that the game is coming, then its progress, then plays', TEST, async () => {
+    const server = await serve(PAGE, { gzip: true });
+    const { page, foreign, errors } = await openPage(browser, server.origin, PHONE);
+    try {
+      const cdp = await page.context().newCDPSession(page);
+      await cdp.send('Network.enable');
+      await cdp.send('Network.emulateNetworkConditions', {
+        offline: false, latency: 2000, downloadThroughput: 50 * 1024, uploadThroughput: 50 * 1024,
+      });
+      await page.addInitScript(recordFrames);
+      await page.goto(`${server.origin}/`, { timeout: 60000 });
+      await page.waitForFunction(() => window.adivina && window.adivina.waiting, null, { timeout: 60000 });
+      const frames = (await page.evaluate(() => window.loadingFrames)).filter((frame) => frame.header);
+      const asks = frames.findIndex((frame) => frame.asks);
+      const loading = frames.slice(0, asks);
+      assert.ok(loading.length > 0 && !loading[0].module, 'the page was not drawn before the game arrived');
+      // Seen from the first frame: the bar, and soon the note in the log.
+      loading.forEach((frame, i) => assert.notEqual(frame.bar, null,
+        `frame ${i} of ${loading.length} before the first prompt shows no sign of loading: ${JSON.stringify(frame)}`));
+      const heard = loading.findIndex((frame) => frame.log.includes('[Cargando el juego…]'));
+      assert.ok(heard >= 0 && !loading[heard].module, 'the log did not say that the game is loading before it came');
+      const moving = loading.filter((frame) => frame.bar > 0 && frame.bar < 1);
+      assert.ok(moving.length > 0, `the bar never showed how far the loading was: ${
+        JSON.stringify(loading.map((frame) => frame.bar))}`);
+      assert.equal(frames[asks].bar, null, 'the loading bar stays once the game asks');
+      await typeSession(page, '42\nn\n');
+      assert.equal((await state(page)).output, opening + won + end);
+      assert.deepEqual(foreign, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
 });

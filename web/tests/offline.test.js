@@ -11,19 +11,19 @@ const { describe, it } = require('node:test');
 
 const { serve, launchPersistent, watch } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
-const { deploy, release } = require('./releases.js');
-const { typeSession } = require('./session.js');
+const { deploy, release, pageRelease } = require('./releases.js');
+const { gameWaits, typeSession, screenLines } = require('./session.js');
 
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 90000 };
 
-// Which release a page shows and which its worker would serve it; both
-// must agree.
+// Which release a page shows and which its worker would serve it (its
+// icon); both must agree.
 function releaseShown(page) {
   return page.evaluate(async () => {
     const mark = document.querySelector('meta[name="release"]');
-    const style = await (await fetch('style.css')).text();
-    const found = /\/\* release (\w+) \*\/\n$/.exec(style);
+    const icon = await (await fetch('icon.svg')).text();
+    const found = /<!-- release (\w+) -->\n$/.exec(icon);
     return [mark ? mark.content : 'first', found ? found[1] : 'first'];
   });
 }
@@ -199,11 +199,10 @@ describe('the page as a site', () => {
       assert.deepEqual(await releaseShown(first.page), ['first', 'first']);
 
       // Half a deploy: the new worker is there, but not yet the new
-      // style sheet it lists. Its install must fail, and the page stay
-      // whole.
-      const style = fs.readFileSync(path.join(target, 'style.css'));
+      // icon it lists. Its install must fail, and the page stay whole.
+      const icon = fs.readFileSync(path.join(target, 'icon.svg'));
       release(target, 'second');
-      fs.writeFileSync(path.join(target, 'style.css'), style);
+      fs.writeFileSync(path.join(target, 'icon.svg'), icon);
       await first.page.reload();
       assert.equal(await installed(first.page), 'redundant',
         'a worker with a mismatched file was installed');
@@ -233,6 +232,72 @@ describe('the page as a site', () => {
       assert.equal(await second.page.evaluate(() => window.adivina.output), opening + won + end);
       assert.equal((await second.page.evaluate(() => caches.keys())).length, 1);
       assert.deepEqual(second.errors, []);
+    }));
+
+  // Two tabs on the page, and a redeploy: a reloaded tab still has the old
+  // release (the new worker waits for both to close). Each is offered the
+  // new one when its run ends, never in the middle of a round; taken in
+  // one, it leaves the other's round alone.
+  it('offers every open tab the new release when its run ends, never in the middle of a round', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      const url = `${server.origin}/adivina/`;
+      deploy(root, 'adivina');
+      const first = await newPage(context, url);
+      await controlled(first.page);
+      const second = await newPage(context, url);
+      await controlled(second.page);
+      // The first tab is in the middle of a round when the host moves on.
+      assert.ok(await gameWaits(first.page));
+      await first.page.keyboard.type('500');
+      await first.page.keyboard.press('Enter');
+      assert.ok(await gameWaits(first.page));
+      release(deploy(root, 'adivina'), 'second');
+      await second.page.reload();
+      assert.equal(await installed(second.page), 'installed');
+      assert.equal(await pageRelease(second.page), 'first');
+
+      await typeSession(second.page, '42\nn\n');
+      assert.deepEqual((await screenLines(second.page)).slice(-2), [
+        '[Fin de la partida: estado de salida 0.]',
+        '[Hay una versión nueva del juego: pulsa Intro para cargarla.]',
+      ]);
+      assert.equal(await second.page.locator('#again').textContent(), 'Cargar la versión nueva');
+      await Promise.all([second.page.waitForEvent('load'), second.page.keyboard.press('Enter')]);
+      assert.equal(await pageRelease(second.page), 'second');
+      await typeSession(second.page, '42\nn\n');
+      assert.equal(await second.page.evaluate(() => window.adivina.output), opening + won + end);
+
+      // The first tab's round went on as it was, and nothing was said in it.
+      assert.equal((await screenLines(first.page)).at(-1), '? ');
+      await typeSession(first.page, '42\nn\n');
+      assert.equal(await first.page.evaluate(() => window.adivina.output), opening + high + won + end);
+      await first.page.waitForFunction(() => document.getElementById('again').textContent === 'Cargar la versión nueva');
+      await Promise.all([first.page.waitForEvent('load'), first.page.keyboard.press('Enter')]);
+      assert.equal(await pageRelease(first.page), 'second');
+      await typeSession(first.page, '42\nn\n');
+      assert.equal(await first.page.evaluate(() => window.adivina.output), opening + won + end);
+      assert.equal((await first.page.evaluate(() => caches.keys())).length, 1);
+      assert.deepEqual([...first.errors, ...second.errors], []);
+    }));
+
+  // A page left open, never reloaded, learns of the new release when a run
+  // ends.
+  it('offers a page left open the new release when its run ends', TEST,
+    () => withSite(async ({ root, server, context }) => {
+      const url = `${server.origin}/adivina/`;
+      deploy(root, 'adivina');
+      const { page, errors } = await newPage(context, url);
+      await controlled(page);
+      release(deploy(root, 'adivina'), 'second');
+      await typeSession(page, '42\nn\n');
+      try {
+        await page.waitForFunction(() => document.getElementById('again').textContent === 'Cargar la versión nueva');
+      } catch (error) {
+        assert.fail(`the page was not offered the new release: ${JSON.stringify((await screenLines(page)).slice(-2))}`);
+      }
+      await Promise.all([page.waitForEvent('load'), page.keyboard.press('Enter')]);
+      assert.equal(await pageRelease(page), 'second');
+      assert.deepEqual(errors, []);
     }));
 
   it('keeps two copies on one host apart, each playing offline', TEST,
@@ -274,27 +339,88 @@ describe('the page as a site', () => {
       }
     }));
 
-  it('opens index.html on a host that redirects it to its folder', TEST, async () => {
-    const redirecting = (pathname, request, response) => {
-      if (!pathname.endsWith('/index.html')) {
-        return false;
-      }
-      response.writeHead(301, { Location: pathname.slice(0, -'index.html'.length) }).end();
-      return true;
-    };
-    await withSite(async ({ root, server, context }) => {
-      deploy(root, 'adivina');
-      const { page, errors } = await newPage(context, `${server.origin}/adivina/`);
-      await controlled(page);
-      for (const offline of [false, true]) {
-        await context.setOffline(offline);
-        await page.goto(`${server.origin}/adivina/index.html`);
+  // A host may redirect either address of the page to the other.
+  const redirects = [
+    ['index.html to its folder', (pathname) => pathname.endsWith('/index.html') &&
+      pathname.slice(0, -'index.html'.length)],
+    ['its folder to index.html', (pathname) => pathname.endsWith('/') && `${pathname}index.html`],
+  ];
+  for (const [label, target] of redirects) {
+    it(`plays at both addresses, online and offline, on a host that redirects ${label}`, TEST, async () => {
+      const redirecting = (pathname, request, response) => {
+        const location = target(pathname);
+        if (!location) {
+          return false;
+        }
+        response.writeHead(301, { Location: location }).end();
+        return true;
+      };
+      await withSite(async ({ root, server, context }) => {
+        deploy(root, 'adivina');
+        const { page, errors } = await newPage(context, `${server.origin}/adivina/`);
+        await controlled(page);
+        for (const offline of [false, true]) {
+          await context.setOffline(offline);
+          for (const address of ['', 'index.html']) {
+            await page.goto(`${server.origin}/adivina/${address}`);
+            await typeSession(page, '42\nn\n');
+            assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end,
+              `at /adivina/${address}${offline ? ', offline' : ''}`);
+          }
+        }
+        assert.deepEqual(errors, []);
+      }, { answer: redirecting });
+    });
+  }
+
+  // A deploy half done when a player first comes: the module not up yet.
+  // The page and the worker's install both find it missing; once the host
+  // has it, the player's try plays, and the page is kept for offline then.
+  it('is kept for offline as soon as the host serves the whole release, after a first visit that missed a file', TEST,
+    async () => {
+      let missing = true;
+      let workerAsked;
+      const registering = new Promise((resolve) => { workerAsked = resolve; });
+      const halfUploaded = (pathname, request, response) => {
+        if (pathname.endsWith('/service-worker.js')) {
+          workerAsked();
+        }
+        if (!missing || !pathname.endsWith('.wasm')) {
+          return false;
+        }
+        response.writeHead(404).end();
+        return true;
+      };
+      await withSite(async ({ root, server, context }) => {
+        deploy(root, 'adivina');
+        const { page, errors } = await newPage(context, `${server.origin}/adivina/`);
+        await page.waitForFunction(() => window.adivina.ended);
+        // The worker's install has failed: it leaves no worker behind.
+        await registering;
+        await page.waitForFunction(async () => {
+          const registration = await navigator.serviceWorker.getRegistration();
+          return !registration || !(registration.installing || registration.waiting || registration.active);
+        });
+        missing = false;
+        await page.keyboard.press('Enter');
         await typeSession(page, '42\nn\n');
         assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
-      }
-      assert.deepEqual(errors, []);
-    }, { answer: redirecting });
-  });
+        try {
+          await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+        } catch (error) {
+          assert.fail(`no worker keeps the page for offline: ${JSON.stringify(await page.evaluate(async () => {
+            const registration = await navigator.serviceWorker.getRegistration();
+            return registration ? ['registered', Boolean(registration.installing), Boolean(registration.waiting),
+              Boolean(registration.active)] : 'not registered';
+          }))}`);
+        }
+        await context.setOffline(true);
+        await page.reload();
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
+        assert.deepEqual(errors.filter((text) => !/^Failed to load resource/.test(text)), []);
+      }, { answer: halfUploaded });
+    });
 
   it('falls back to the network when the cache cannot be opened or read', TEST,
     () => withSite(async ({ root, server, context }) => {

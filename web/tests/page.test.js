@@ -17,6 +17,11 @@ const {
 const { texts, cases } = readDialogueTable();
 const { opening, prompt, low, high, won, end } = texts;
 const TEST = { timeout: 60000 };
+// The page's notes: the loading one each run that loads the game begins
+// with, and those at the end of a run, on each kind of device.
+const LOADING = '[Cargando el juego…]\n';
+const DESKTOP_END = '[Fin de la partida: estado de salida 0.]\n[Pulsa Intro para jugar otra vez.]\n';
+const PHONE_END = '[Fin de la partida.]\n[Toca «Jugar otra vez».]\n';
 
 let server;
 let browser;
@@ -125,7 +130,7 @@ describe('typing ahead, while the game loads', () => {
         await way.enter(page);
       }
       // Shown as typed, as a terminal echoes them.
-      assert.deepEqual(await screenLines(page), ['500', '250', '42', 's', '468', 'n']);
+      assert.deepEqual(await screenLines(page), [LOADING.trim(), '500', '250', '42', 's', '468', 'n']);
       release();
       // Ended, or waiting for lines it did not get.
       await gameWaits(page);
@@ -133,34 +138,75 @@ describe('typing ahead, while the game loads', () => {
       assert.equal(output, opening + high + high + won + end + opening + won + end);
       assert.equal(status, 0);
     }, device));
+  }
 
-    // At a terminal the end of input typed ahead is read where it was
-    // typed: what follows it is for whatever reads next.
-    it(`takes the end of input in its place among the lines, typed ${label}`, TEST,
+  // At a terminal the end of input typed ahead is read where it was typed:
+  // what follows it is for whatever reads next. So it is with Ctrl-D.
+  it('takes Ctrl-D in its place among the lines', TEST, () => whileLoading(async (page, release) => {
+    await page.keyboard.type('1');
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Control+d');
+    await page.keyboard.type('2');
+    await page.keyboard.press('Enter');
+    release();
+    await gameWaits(page);
+    assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
+    // The line after it was for this run, which has ended: the next
+    // one starts afresh, with the keyboard's Enter key.
+    await page.keyboard.press('Enter');
+    assert.ok(await gameWaits(page));
+    assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
+    assert.equal(await page.inputValue('#line'), '');
+  }));
+
+  // A tap on the button is for a game that waits: one while the page still
+  // loads ends nothing, and the lines typed around it are played.
+  for (const [label, device, way] of typists.slice(1)) {
+    it(`takes no tap on «Terminar la entrada» before the game waits, typed ${label}`, TEST,
       () => whileLoading(async (page, release) => {
         await way.type(page, '1');
         await way.enter(page);
-        await way.endInput(page);
+        await page.locator('#end-input').tap({ force: true });
         await way.type(page, '2');
         await way.enter(page);
         release();
-        await gameWaits(page);
-        assert.deepEqual(await state(page), { output: opening + low + end, ended: true, status: 0, runs: 1 });
-        // The line after it was for this run, which has ended: the next
-        // one starts afresh, with the keyboard's Enter key.
-        await page.keyboard.press('Enter');
-        assert.ok(await gameWaits(page));
-        assert.deepEqual(await state(page), { output: opening, ended: false, status: null, runs: 2 });
-        assert.equal(await page.inputValue('#line'), '');
+        await page.waitForFunction((n) => window.adivina.ended || (window.adivina.waiting &&
+          window.adivina.output.length === n), (opening + low + low).length);
+        assert.deepEqual(await state(page), { output: opening + low + low, ended: false, status: null, runs: 1 });
       }, device));
   }
 });
 
 describe('typing', () => {
+  // What the player sees in the console (its rendered text, which is what
+  // a player reads, however the page builds it) is the dialogue: each line
+  // once and in order, the lines typed where they were typed, and the
+  // field's text in the field alone.
+  for (const [label, device, way] of typists) {
+    it(`shows on the page the dialogue as it was typed, each line once, typed ${label}`, TEST,
+      () => withPage(async (page) => {
+        const seen = async () => (await page.evaluate(() => document.getElementById('console').innerText))
+          .replace(/\n+$/, '');
+        const shown = (text) => text.replace(/\n+$/, '');
+        assert.ok(await gameWaits(page));
+        await way.type(page, '50');
+        assert.equal(await seen(), shown(LOADING + opening));
+        assert.equal(await page.inputValue('#line'), '50');
+        await way.type(page, '0');
+        await way.enter(page);
+        assert.ok(await gameWaits(page));
+        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`));
+        await typeSession(page, '42\nn\n', way);
+        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}42\n${won}n\n${end}${
+          device === DESKTOP ? DESKTOP_END : PHONE_END}`));
+      }, device));
+  }
+
   it('shows the dialogue with what was typed, each line ended', TEST,
     () => withPage(async (page) => {
       await typeSession(page, '500\n42\nn\n');
       assert.deepEqual(await screenLines(page), [
+        '[Cargando el juego…]',
         'Yo he pensado unvalor entre 1 y 1000. ',
         'Puedes acertar mi numero?',
         'Porfavor, escribe tu primer numero.',
@@ -188,7 +234,7 @@ describe('typing', () => {
       await page.keyboard.type('4');  // replaces the selected 500
       await page.keyboard.press('Enter');
       assert.ok(await gameWaits(page));
-      assert.equal((await screenLines(page))[3], '? 42');
+      assert.equal((await screenLines(page))[4], '? 42');
       assert.equal((await state(page)).output, opening + won);
     }));
 
@@ -222,7 +268,7 @@ describe('typing', () => {
         // Shown as the lines it handed over, an empty one too, after the
         // prompt it was pasted at.
         const lines = text.split(/\r\n|[\n\r\f\u0085\u2028\u2029]/).slice(0, -1);
-        const shown = (opening + lines.map((line) => `${line}\n`).join('') +
+        const shown = (LOADING + opening + lines.map((line) => `${line}\n`).join('') +
           output.slice(opening.length) + rest).replace(/\n+$/, '').split('\n');
         assert.deepEqual(await screenLines(page), shown);
       }));
@@ -302,7 +348,7 @@ describe('typing', () => {
         const field = document.getElementById('line');
         return [field.selectionStart, field.selectionEnd];
       }), [1, 1]);
-      assert.deepEqual((await screenLines(page)).slice(3), ['? 200', 'El valor es muy alto. Porfavor, intenta de nuevo..', '? 45']);
+      assert.deepEqual((await screenLines(page)).slice(4), ['? 200', 'El valor es muy alto. Porfavor, intenta de nuevo..', '? 45']);
       await page.keyboard.press('Delete');
       await page.keyboard.type('2');
       await page.keyboard.press('Enter');
@@ -389,8 +435,8 @@ describe('the end of input and of a run', () => {
         await way.endInput(page);
         await page.waitForFunction(() => window.adivina.ended);
         assert.deepEqual(await state(page), { output: opening + high + end, ended: true, status: 0, runs: 1 });
-        assert.deepEqual((await screenLines(page)).slice(3, 6),
-          ['? 50El valor es muy alto. Porfavor, intenta de nuevo..', '? ', '[Fin de la partida: estado de salida 0.]']);
+        assert.deepEqual((await screenLines(page)).slice(4, 7), ['? 50El valor es muy alto. Porfavor, intenta de nuevo..',
+          '? ', (device === DESKTOP ? DESKTOP_END : PHONE_END).split('\n')[0]]);
       }, device));
   }
 
@@ -484,7 +530,8 @@ describe('the page', () => {
       // The page's files, WebAssembly, and the scripts in the page, each
       // by its hash.
       assert.match(facts.policy, /script-src 'self' 'wasm-unsafe-eval'( 'sha256-[A-Za-z0-9+/]{43}=')+;/);
-      assert.match(facts.policy, /style-src 'self';/);
+      // The style sheet in the page too, by its hash.
+      assert.match(facts.policy, /style-src 'self' 'sha256-[A-Za-z0-9+/]{43}=';/);
       assert.ok(facts.focused, 'the field has the focus');
       assert.ok(facts.fieldSize >= 16, `the field's font is ${facts.fieldSize} px`);
       assert.ok(facts.smallest >= 14, `the smallest font is ${facts.smallest} px`);
@@ -505,7 +552,7 @@ describe('the page', () => {
         document.getSelection().addRange(range);
         return document.getSelection().toString();
       });
-      assert.match(selected, /^Yo he pensado/);
+      assert.match(selected, /^\[Cargando el juego…\]\nYo he pensado/);
     }, PHONE));
 });
 
@@ -524,7 +571,7 @@ describe('a selection in the transcript', () => {
       await page.mouse.down();
       await page.mouse.move(box.x + 200, box.y + 5, { steps: 4 });
       await page.mouse.up();
-      assert.match(await selected(page), /^Yo he pensado/);
+      assert.match(await selected(page), /^\[Cargando el juego…\]/);
       assert.notEqual(await focused(page), 'line');
       // Copied, the player clicks in the transcript and types on.
       await page.mouse.click(box.x + 40, box.y + 25);
@@ -539,7 +586,7 @@ describe('a selection in the transcript', () => {
   it('stays when made with a double click', TEST, () => withPage(async (page) => {
     assert.ok(await gameWaits(page));
     await page.locator('#transcript').dblclick({ position: { x: 5, y: 5 } });
-    assert.equal(await selected(page), 'Yo');
+    assert.equal(await selected(page), 'Cargando');
     await page.locator('#transcript').click({ position: { x: 40, y: 25 } });
     assert.equal(await focused(page), 'line');
   }));

@@ -7,9 +7,9 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 
-const { serve, launch, openPage, PHONE, PAGE } = require('./browser.js');
+const { serve, launch, openPage, PHONE, DESKTOP, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
-const { gameWaits, typeSession, ways } = require('./session.js');
+const { gameWaits, typeSession, paste, ways } = require('./session.js');
 
 const { texts: { opening, high, won, end } } = readDialogueTable();
 const TEST = { timeout: 60000 };
@@ -44,6 +44,16 @@ async function withPage(test, device) {
 }
 
 const focused = (page) => page.evaluate(() => document.activeElement.id);
+// Resolves once the field has the focus, which a closed question gives it
+// back in a task of its own; fails, naming what has it, by the deadline.
+async function fieldFocused(page) {
+  try {
+    await page.waitForFunction(() => document.activeElement === document.getElementById('line'),
+      null, { timeout: 10000 });
+  } catch (error) {
+    assert.fail(`the focus is on ${JSON.stringify(await focused(page))}, not in the field`);
+  }
+}
 
 // Resolves once every element the selectors name is wholly on the screen
 // (the visual viewport, above a phone's keyboard too); fails, naming
@@ -111,7 +121,7 @@ describe('the send control', () => {
       assert.deepEqual(await controlsBelowTheField(page), ['Enviar']);
       await page.getByRole('button', { name: 'Enviar' }).tap();
       assert.ok(await gameWaits(page));
-      await page.getByRole('button', { name: 'Terminar la entrada' }).tap();
+      await ways.composition.endInput(page);
       await page.waitForFunction(() => window.adivina.ended);
       assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]),
         [opening + high + end, 0]);
@@ -203,5 +213,192 @@ describe('a long line with no spaces', () => {
       seen = await wide();
       assert.ok(seen.page <= seen.window && seen.field <= seen.window, `handed over: ${JSON.stringify(seen)}`);
     }, { ...PHONE, viewport: { width, height: 640 } }));
+  }
+});
+
+describe('a long line being typed', () => {
+  // A phone's keyboard takes part of its screen: the page's window is
+  // shorter by that much. Enough guesses first for the page to scroll.
+  const screens = [
+    ['a 320 by 568 phone, its keyboard up', SMALL_PHONE, 300, ways.text],
+    ['a 360 by 740 phone, its keyboard up', { ...PHONE, viewport: { width: 360, height: 740 } }, 420, ways.text],
+    ['a 360 px desktop window', { viewport: { width: 360, height: 640 } }, 640, ways.keys],
+  ];
+  for (const [label, device, height, way] of screens) {
+    it(`keeps the field and «Enviar» on the screen, on ${label}`, TEST, () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.setViewportSize({ width: device.viewport.width, height });
+      await paste(page, '1\n'.repeat(20));
+      await page.waitForFunction(() => window.adivina.output.split('? ').length === 22 && window.adivina.waiting);
+      await onScreen(page, ['#line', '#send']);
+      // A character at a time, as a player types: the field outgrows the
+      // prompt's line and takes one of its own.
+      for (const digit of '1234567890'.repeat(7)) {
+        await way.type(page, digit);
+      }
+      assert.equal((await page.inputValue('#line')).length, 70);
+      await onScreen(page, ['#line', '#send']);
+    }, device));
+  }
+});
+
+// What a tap on «Terminar la entrada» ends: only a run that waits, and
+// only once the player has said so twice.
+const endInputButton = (page) => page.getByRole('button', { name: 'Terminar la entrada' });
+const ended = (page) => page.evaluate(() => window.adivina.ended);
+
+describe('the end of input on a touch screen', () => {
+  // After one tap, the page asks; the game goes on waiting meanwhile.
+  async function tapOnce(page) {
+    await endInputButton(page).tap();
+    await page.waitForFunction(() => document.querySelector('dialog[open]') !== null || window.adivina.ended);
+    assert.equal(await ended(page), false, 'one tap on «Terminar la entrada» ended the run');
+    assert.ok(await page.getByRole('dialog').isVisible());
+  }
+
+  const waysBack = [
+    ['a tap on «Seguir jugando»', (page) => page.getByRole('button', { name: 'Seguir jugando' }).tap()],
+    ['the Escape key (or a phone\'s back gesture)', (page) => page.keyboard.press('Escape')],
+  ];
+  for (const [label, back] of waysBack) {
+    it(`never ends a round with one stray tap: ${label} goes back to it`, TEST, () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await ways.text.type(page, '500');
+      await page.getByRole('button', { name: 'Enviar' }).tap();
+      assert.ok(await gameWaits(page));
+      await tapOnce(page);
+      await back(page);
+      assert.ok(await page.getByRole('dialog').isHidden());
+      await fieldFocused(page);
+      await ways.text.type(page, '42');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.ended]),
+        [opening + high + won, false]);
+    }, PHONE));
+  }
+
+  it('ends the input once the player confirms it', TEST, () => withPage(async (page) => {
+    assert.ok(await gameWaits(page));
+    await tapOnce(page);
+    await page.getByRole('dialog').getByRole('button', { name: 'Terminar', exact: true }).tap();
+    await page.waitForFunction(() => window.adivina.ended);
+    assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]), [opening + end, 0]);
+    await fieldFocused(page);
+  }, PHONE));
+});
+
+describe('the words a player reads', () => {
+  // The notes at the end of a run and of a failed load, and the header, on
+  // the device in hand: a phone has no Intro or Ctrl key, and a player
+  // there needs no exit status; a desktop's player reads the status a
+  // shell would give. Scripts read it in window.adivina.status either way.
+  const lastLines = (page, n) => page.evaluate((count) => document.getElementById('console').innerText
+    .replace(/\n+$/, '').split('\n').slice(-count), n);
+  const header = (page) => page.evaluate(() => document.querySelector('header').innerText);
+  const devices = [
+    ['on a phone', PHONE, ways.text, {
+      end: ['[Fin de la partida.]', '[Toca «Jugar otra vez».]'],
+      failed: '[Toca «Intentarlo otra vez».]',
+      header: (text) => !/Intro|Ctrl/.test(text) && /toca Enviar/.test(text),
+    }],
+    ['on a desktop', DESKTOP, ways.keys, {
+      end: ['[Fin de la partida: estado de salida 0.]', '[Pulsa Intro para jugar otra vez.]'],
+      failed: '[Pulsa Intro para intentarlo otra vez.]',
+      header: (text) => /pulsa Intro o Enviar/.test(text) && /Ctrl-D termina la entrada/.test(text),
+    }],
+  ];
+  for (const [label, device, way, words] of devices) {
+    it(`say what the player can do ${label}`, TEST, async () => {
+      await withPage(async (page) => {
+        await typeSession(page, '42\nn\n', way);
+        assert.deepEqual(await lastLines(page, 2), words.end);
+        assert.equal(await page.evaluate(() => window.adivina.status), 0);
+        assert.equal(await page.locator('#again').textContent(), 'Jugar otra vez');
+        assert.ok(words.header(await header(page)), `the header says ${JSON.stringify(await header(page))}`);
+      }, device);
+      const { page } = await openPage(browser, server.origin, device);
+      try {
+        await page.route(/\/adivina[^/]*\.wasm$/, (route) => route.fulfill({ status: 503, body: '' }));
+        await page.goto(`${server.origin}/`);
+        await page.waitForFunction(() => window.adivina && window.adivina.ended);
+        assert.deepEqual(await lastLines(page, 2),
+          ['[No se pudo cargar el juego: el servidor respondió 503 al pedir el juego.]', words.failed]);
+        assert.equal(await page.evaluate(() => window.adivina.status), 127);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('the buttons pressed from the keyboard', () => {
+  // Tab (or Shift+Tab) from the field to the button, then Space or Enter:
+  // the button does its work, and the focus is back in the field, where
+  // the next line goes.
+  const presses = [
+    ['«Enviar», with Tab and Space', ['Tab', 'Space'], '500', opening + high],
+    ['«Enviar», with Tab and Enter', ['Tab', 'Enter'], '500', opening + high],
+    // The page asks, its answer «Seguir jugando» in the focus.
+    ['«Terminar la entrada», with Shift+Tab and Space, then Space to go on', ['Shift+Tab', 'Space', 'Space'],
+      '', opening],
+  ];
+  for (const [label, keys, line, output] of presses) {
+    it(label, TEST, () => withPage(async (page) => {
+      assert.ok(await gameWaits(page));
+      await page.keyboard.type(line);
+      for (const key of keys) {
+        await page.keyboard.press(key);
+      }
+      assert.ok(await gameWaits(page), 'the run ended');
+      assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.ended]), [output, false]);
+      await fieldFocused(page);
+      await page.keyboard.type('42');
+      await page.keyboard.press('Enter');
+      assert.ok(await gameWaits(page));
+      assert.equal(await page.evaluate(() => window.adivina.output), output + won);
+    }));
+  }
+
+  it('«Jugar otra vez», with Tab and Space', TEST, () => withPage(async (page) => {
+    await typeSession(page, '42\nn\n');
+    await page.keyboard.press('Tab');
+    assert.equal(await focused(page), 'again');
+    await page.keyboard.press('Space');
+    assert.ok(await gameWaits(page));
+    await fieldFocused(page);
+    await page.keyboard.type('42');
+    await page.keyboard.press('Enter');
+    assert.ok(await gameWaits(page));
+    assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.runs]), [opening + won, 2]);
+  }));
+});
+
+describe('the controls in a later run', () => {
+  const restarts = [
+    ['started with Enter', (page) => page.keyboard.press('Enter')],
+    ['started with «Jugar otra vez»', (page) => page.getByRole('button', { name: 'Jugar otra vez' }).tap()],
+  ];
+  for (const [label, restart] of restarts) {
+    it(`are all back, and each works, in the second and third runs, ${label}`, TEST, () => withPage(async (page) => {
+      await typeSession(page, '42\nn\n', ways.text);
+      for (const run of [2, 3]) {
+        await restart(page);
+        assert.ok(await gameWaits(page));
+        assert.equal(await page.evaluate(() => window.adivina.runs), run);
+        // Brought into view at the next frame.
+        await onScreen(page, ['#line', '#send']);
+        assert.deepEqual(await controlsBelowTheField(page), ['Enviar']);
+        assert.ok(await endInputButton(page).isVisible(), '«Terminar la entrada» is not shown');
+        assert.ok(await page.locator('#again').isHidden(), '«Jugar otra vez» still shown');
+        await ways.text.type(page, '500');
+        await page.getByRole('button', { name: 'Enviar' }).tap();
+        assert.ok(await gameWaits(page));
+        await ways.text.endInput(page);
+        await page.waitForFunction(() => window.adivina.ended);
+        assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]),
+          [opening + high + end, 0], `run ${run}`);
+      }
+    }, PHONE));
   }
 });

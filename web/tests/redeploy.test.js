@@ -68,19 +68,29 @@ describe('a redeploy', () => {
       assert.equal(await played(page), opening + won + end);
     }));
 
-  it('leaves a page of the release before saying so, and Enter loads the new one', TEST,
-    () => withHost({}, async ({ root, server, page }) => {
+  // On a host that lets browsers keep its files, as the first test's
+  // does: the page asks the host, not the browser, whether it is the
+  // host's release. The module is held back by the host itself (a
+  // browser that intercepts requests keeps nothing in its cache).
+  it('leaves a page of the release before saying so, and Enter loads the new one', TEST, async () => {
+    let letThrough;
+    let asked;
+    const held = new Promise((resolve) => { letThrough = resolve; });
+    const moduleAsked = new Promise((resolve) => { asked = resolve; });
+    const slowModule = async (pathname) => {
+      if (pathname.endsWith('.wasm')) {
+        asked();
+        await held;
+      }
+      return false;
+    };
+    await withHost({ maxAge: 600, answer: slowModule }, async ({ root, server, page }) => {
       const url = `${server.origin}/adivina/`;
       deploy(root, 'adivina');
       // The page is read, and its module not yet there, when the host
       // moves to the next release.
-      let letThrough;
-      const held = new Promise((resolve) => { letThrough = resolve; });
-      await page.route(/\.wasm$/, async (route) => {
-        await held;
-        await route.continue();
-      });
       await page.goto(url);
+      await moduleAsked;
       release(deploy(root, 'adivina'), 'second');
       letThrough();
       await page.waitForFunction(() => window.adivina.ended);
@@ -92,10 +102,10 @@ describe('a redeploy', () => {
         '[Pulsa Intro para cargar la versión nueva.]',
       ]);
       assert.equal(await page.locator('#again').textContent(), 'Cargar la versión nueva');
-      await page.unroute(/\.wasm$/);
       await Promise.all([page.waitForEvent('load'), page.keyboard.press('Enter')]);
       assert.equal(await pageRelease(page), 'second');
       await typeSession(page, '42\nn\n');
       assert.equal(await played(page), opening + won + end);
-    }));
+    });
+  });
 });

@@ -33,14 +33,14 @@ function customSection(text) {
   return Buffer.concat([Buffer.from([0, body.length]), body]);
 }
 
-// Changes the deployed page as a new release would (its page, its style
-// sheet and its module), then names the module and writes the worker
-// again the way the build does. Resolves to the module's new name.
+// Changes the deployed page as a new release would (its page, its icon
+// and its module), then names the module and writes the worker again the
+// way the build does. Resolves to the module's new name.
 function release(target, mark) {
   const index = path.join(target, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8')
     .replace('<title>', `<meta name="release" content="${mark}">\n<title>`));
-  fs.appendFileSync(path.join(target, 'style.css'), `\n/* release ${mark} */\n`);
+  fs.appendFileSync(path.join(target, 'icon.svg'), `<!-- release ${mark} -->\n`);
   fs.appendFileSync(path.join(target, moduleName(target)), customSection(mark));
   nameModule(target);
   makeWorker(target, WORKER_TEMPLATE);

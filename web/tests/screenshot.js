@@ -21,7 +21,7 @@ const PICTURE = path.join(__dirname, '..', '..', 'doc', 'web-session.png');
 const SESSION = '500\n250\n42\nn\n';
 // Dark, as the picture has always been; the page follows the system's
 // scheme, and Playwright's is light.
-const VIEW = { viewport: { width: 760, height: 440 }, colorScheme: 'dark' };
+const VIEW = { viewport: { width: 760, height: 470 }, colorScheme: 'dark' };
 const RECORD_KEYWORD = 'adivina-page';
 
 // Runs in the page: what it shows, as lines of text.

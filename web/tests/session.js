@@ -30,7 +30,7 @@ function inputLines(input) {
 // keys: key presses, Enter, and Ctrl-D;
 // text: text-input events as an on-screen keyboard sends them (CDP's
 //   Input.insertText), the Enter key, and the page's end-of-input button
-//   (a phone has no Ctrl key);
+//   (a phone has no Ctrl key), confirmed where the page asks;
 // composition: as a keyboard that composes words does, the line growing
 //   a character at a time until it is committed (CDP's
 //   Input.imeSetComposition), then a tap on the send button, and the
@@ -43,6 +43,17 @@ async function insertText(page, text, composing) {
     }
     await cdp.send('Input.insertText', { text });
     await cdp.detach();
+  }
+}
+
+// The end-of-input button, pressed as press(locator) does; where ending
+// the input would end the run, the page asks first, and the player says
+// yes the same way.
+async function pressEndInput(page, press) {
+  await press(page.locator('#end-input'));
+  const dialog = page.getByRole('dialog');
+  if (await dialog.isVisible()) {
+    await press(dialog.getByRole('button', { name: 'Terminar', exact: true }));
   }
 }
 
@@ -63,18 +74,14 @@ const ways = {
     async enter(page) {
       await page.keyboard.press('Enter');
     },
-    async endInput(page) {
-      await page.locator('#end-input').click();
-    },
+    endInput: (page) => pressEndInput(page, (button) => button.click()),
   },
   composition: {
     type: (page, text) => insertText(page, text, true),
     async enter(page) {
       await page.locator('#send').tap();
     },
-    async endInput(page) {
-      await page.locator('#end-input').tap();
-    },
+    endInput: (page) => pressEndInput(page, (button) => button.tap()),
   },
 };
 

@@ -1,8 +1,9 @@
 'use strict';
 
-// The page's scripts are served without their comments: what looks like a
-// comment inside a string, a regular expression or a template stays, and
-// a script that would read differently stops the build.
+// The page's scripts and style sheet are served without their comments:
+// what looks like a comment inside a string, a regular expression or a
+// template stays, and a script that would read differently stops the
+// build.
 const test = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
@@ -12,9 +13,9 @@ const path = require('node:path');
 
 const SCRIPT = path.join(__dirname, '..', 'build', 'strip_comments.js');
 
-function strip(source) {
+function strip(source, name = 'script.js') {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-strip-'));
-  const file = path.join(folder, 'script.js');
+  const file = path.join(folder, name);
   fs.writeFileSync(file, source);
   const run = spawnSync(process.execPath, [SCRIPT, file], {
     encoding: 'utf8',
@@ -58,4 +59,22 @@ test('a template with a blank line inside stops the build', () => {
   assert.notStrictEqual(status, 0);
   assert.match(stderr, /reads differently without its comments/);
   assert.strictEqual(stripped, source);
+});
+
+test('a style sheet loses its comments, and its strings keep what looks like one', () => {
+  const { status, stripped } = strip([
+    '/* The console:',
+    '   monospace. */',
+    '.a { font-family: "x /* y */", \'z /* w */\'; } /* a note */',
+    '.b::after { content: "\\"/*"; }',
+    '.c{color:red}/* between */.d{color:blue}',
+    '',
+  ].join('\n'), 'style.css');
+  assert.strictEqual(status, 0);
+  assert.strictEqual(stripped, [
+    '.a { font-family: "x /* y */", \'z /* w */\'; }',
+    '.b::after { content: "\\"/*"; }',
+    '.c{color:red} .d{color:blue}',
+    '',
+  ].join('\n'));
 });
