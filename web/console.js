@@ -112,13 +112,14 @@
     }
 
     // What the program or the page says, as what it last asked: the end of
-    // it, for a long paste's answers.
-    function ask(text) {
+    // it, for a long paste's answers. A passing note (the game loading)
+    // holds only until the next thing said, which replaces it.
+    function ask(text, passing = false) {
       if (text === '') {
         return;
       }
       question = ((answered ? '' : question) + text).slice(-ASKED_CHARACTERS);
-      answered = false;
+      answered = passing;
     }
 
     // Tells a screen reader of the step written, as the program waits or
@@ -373,10 +374,11 @@
         ask(text);
       },
       // The page's own words, which are not the program's output, on
-      // lines of their own.
-      say(text) {
+      // lines of their own; passing, for words true only until the next
+      // thing said.
+      say(text, { passing = false } = {}) {
         show(lineOpen ? `\n${text}` : text, 'note');
-        ask(text);
+        ask(text, passing);
         tell();
       },
       // Resolves to the next input, at most size bytes, or null at its end.

@@ -15,6 +15,7 @@ const { gameWaits, typeSession, ways } = require('./session.js');
 
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const TEST = { timeout: 60000 };
+const LOADING = '[Cargando el juego…]\n';
 
 let server;
 let browser;
@@ -213,7 +214,13 @@ describe('what a screen reader hears', () => {
           }
           await gameWaits(page);
           const now = await heard(page);
-          const told = now.told.slice(before.told.length);
+          let told = now.told.slice(before.told.length);
+          // The page's note that the game is loading is told on its own, at
+          // once; the opening follows it as the first step.
+          if (line === null) {
+            assert.equal(told[0], LOADING, 'the loading note is not told first, alone');
+            told = told.slice(1);
+          }
           const shown = now.shown.slice(before.shown.length);
           assert.equal(now.told.join(''), now.shown, 'told and shown differ');
           if (ends !== null) {
