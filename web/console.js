@@ -127,6 +127,9 @@
     // to it whole. The field's name takes what was asked only while the
     // field is away from the focus, where a change is not spoken.
     function tell() {
+      if (!ready) {
+        return;
+      }
       if (step) {
         step.normalize();
         step.removeAttribute('aria-hidden');
@@ -139,6 +142,16 @@
     field.addEventListener('blur', () => {
       asked.textContent = question;
     });
+    // Firefox tells a screen reader of no change made before its own view
+    // of the page has loaded, a frame or two after the load event: what is
+    // said by then is told after it.
+    let ready = document.readyState === 'complete';
+    if (!ready) {
+      window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+        ready = true;
+        tell();
+      })), { once: true });
+    }
 
     // Where the browser cannot size the field to its text (WebKit has no
     // field-sizing), it is made as wide as its text here, each time the

@@ -215,11 +215,12 @@ describe('what a screen reader hears', () => {
           await gameWaits(page);
           const now = await heard(page);
           let told = now.told.slice(before.told.length);
-          // The page's note that the game is loading is told on its own, at
-          // once; the opening follows it as the first step.
+          // The page's note that the game is loading is told first: on its
+          // own, or with the opening where the game was quicker to speak
+          // than the browser to show the page to assistive technology.
           if (line === null) {
-            assert.equal(told[0], LOADING, 'the loading note is not told first, alone');
-            told = told.slice(1);
+            assert.ok(told.length > 0 && told[0].startsWith(LOADING), `the loading note is not told first: ${JSON.stringify(told)}`);
+            told = told[0] === LOADING ? told.slice(1) : [told[0].slice(LOADING.length), ...told.slice(1)];
           }
           const shown = now.shown.slice(before.shown.length);
           assert.equal(now.told.join(''), now.shown, 'told and shown differ');
