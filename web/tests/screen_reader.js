@@ -90,10 +90,12 @@ const SPEECH = /^SPEECH OUTPUT: '([^]*?)'(?: voice=\w+)? ?\{['}]/;
 // Its voice's settings, the language among them.
 const VOICE = /^SPEECH DISPATCHER:[^]*ORCA rate[^\n]*language (\w+)/;
 
+const ORCA = '/usr/bin/orca';
+
 // The programs it takes, each with its Debian package.
 const PROGRAMS = [['Xvfb', 'xvfb'], ['dbus-daemon', 'dbus'], ['dbus-send', 'dbus'],
   ['/usr/libexec/at-spi-bus-launcher', 'at-spi2-core'], ['speech-dispatcher', 'speech-dispatcher'],
-  ['/usr/lib/speech-dispatcher-modules/sd_espeak-ng', 'speech-dispatcher-espeak-ng'], ['orca', 'orca']];
+  ['/usr/lib/speech-dispatcher-modules/sd_espeak-ng', 'speech-dispatcher-espeak-ng'], [ORCA, 'orca']];
 
 function missing() {
   const found = (program) => (path.isAbsolute(program) ? [''] : process.env.PATH.split(path.delimiter))
@@ -118,6 +120,12 @@ async function startScreenReader({ record }) {
   fs.mkdirSync(prefs);
   fs.writeFileSync(path.join(prefs, 'user-settings.conf'), JSON.stringify(ORCA_SETTINGS));
   fs.writeFileSync(path.join(prefs, 'orca-customizations.py'), ORCA_CUSTOMIZATIONS);
+  // Orca will not start while any process of this user is named orca
+  // (the user's own screen reader, another run's), though each has a
+  // display and a bus of its own: the pgrep it asks finds none.
+  const shims = path.join(folder, 'bin');
+  fs.mkdirSync(shims);
+  fs.writeFileSync(path.join(shims, 'pgrep'), '#!/bin/sh\nexit 1\n', { mode: 0o755 });
   const busConfig = path.join(folder, 'bus.conf');
   fs.writeFileSync(busConfig, BUS_CONFIG.replace('DIR', folder));
   fs.mkdirSync(path.dirname(record), { recursive: true });
@@ -139,9 +147,11 @@ async function startScreenReader({ record }) {
   const children = [];
   // What the processes themselves print, beside Orca's record.
   const log = fs.openSync(path.join(path.dirname(record), 'processes.log'), 'w');
-  function start(command, args, { extra = [], output = log } = {}) {
+  // path: a folder searched for programs before the others.
+  function start(command, args, { extra = [], output = log, path: first } = {}) {
     const child = spawn(command, args, {
-      env, detached: true, stdio: ['ignore', output, output, ...extra],
+      env: first ? { ...env, PATH: `${first}${path.delimiter}${env.PATH}` } : env,
+      detached: true, stdio: ['ignore', output, output, ...extra],
     });
     child.exited = new Promise((resolve) => {
       child.once('exit', resolve);
@@ -238,7 +248,7 @@ async function startScreenReader({ record }) {
       { output: 'ignore' });
     const socket = path.join(runtime, 'speech-dispatcher', 'speechd.sock');
     await poll('speech-dispatcher', () => (fs.existsSync(socket) ? true : undefined));
-    start('orca', ['--user-prefs', prefs, '--debug-file', record]);
+    start(ORCA, ['--user-prefs', prefs, '--debug-file', record], { path: shims });
   } catch (error) {
     await stop();
     throw error;
