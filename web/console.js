@@ -127,14 +127,18 @@
     // to it whole. The field's name takes what was asked only while the
     // field is away from the focus, where a change is not spoken.
     function tell() {
+      if (step) {
+        step.normalize();
+        held.push(step);
+        step = null;
+      }
       if (!ready) {
         return;
       }
-      if (step) {
-        step.normalize();
-        step.removeAttribute('aria-hidden');
-        step = null;
+      for (const part of held) {
+        part.removeAttribute('aria-hidden');
       }
+      held = [];
       if (document.activeElement !== field) {
         asked.textContent = question;
       }
@@ -143,8 +147,9 @@
       asked.textContent = question;
     });
     // Firefox tells a screen reader of no change made before its own view
-    // of the page has loaded, a frame or two after the load event: what is
-    // said by then is told after it.
+    // of the page has loaded, a frame or two after the load event: the
+    // steps written by then are held, each whole, and told after it.
+    let held = [];
     let ready = document.readyState === 'complete';
     if (!ready) {
       window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => {
