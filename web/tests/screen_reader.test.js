@@ -28,6 +28,8 @@ const DEADLINE = 60000;
 // Speech and screen compared as text: without the white space, which Orca
 // and the browsers lay out each in their own way.
 const squash = (text) => text.replace(/\s+/g, '');
+// What Orca says of a progress bar's value, in Spanish.
+const BAR = /^\d+ porciento\.?$/;
 const times = (text, part) => (part === '' ? 0 : text.split(part).length - 1);
 
 // The page's host: it holds the module back until released, as a slow
@@ -149,9 +151,10 @@ async function play(reader, open) {
   const saysLabel = (said, now) => said.some((s) => s.includes(now.label));
   // act: what the player does; ready: the page is done with it; heard:
   // Orca has said what it is expected to (by default, what the page
-  // showed); fresh: a new page.
+  // showed); fresh: a new page; loads: the game's module loads in it,
+  // its loading bar on the screen.
   async function step(name, act, {
-    exact = true, ready = (now) => now.settled, heard = null, fresh = false,
+    exact = true, ready = (now) => now.settled, heard = null, fresh = false, loads = false,
   } = {}) {
     const mark = reader.mark;
     const start = fresh ? BLANK : before;
@@ -165,7 +168,7 @@ async function play(reader, open) {
     const spoken = await reader.hear(mark, (said) => (heard ? heard(said, now)
       : squash(said.join('')).includes(squash(shown))));
     before = now;
-    steps.push({ name, shown, notes: now.notes.slice(start.notes.length), asked, spoken, exact });
+    steps.push({ name, shown, notes: now.notes.slice(start.notes.length), asked, spoken, exact, loads });
   }
   const loading = { exact: false, ready: (now) => now.loaded, heard: saysLabel };
   const type = (line) => async () => {
@@ -190,7 +193,7 @@ async function play(reader, open) {
     await step('while it loads', async () => {
       browser = await open(reader.env, game.url);
     }, loading);
-    await step('the opening', () => release());
+    await step('the opening', () => release(), { loads: true });
     await away();
     await step('500', type('500'));
     await step('250', type('250'));
@@ -210,7 +213,7 @@ async function play(reader, open) {
       try {
         const fail = failing.hold();
         await step(`another page, for ${name}`, () => browser.page.goto(failing.url), { ...loading, fresh: true });
-        await step(name, () => fail(mode));
+        await step(name, () => fail(mode), { loads: true });
       } finally {
         await failing.close();
       }
@@ -254,7 +257,10 @@ for (const [engine, open] of [['Chromium', chromium], ['Firefox', firefox]]) {
     }, SESSION);
 
     const exact = () => steps.filter((s) => s.exact);
-    const heard = (s) => squash(s.spoken.join(''));
+    // While the module loads, Orca may also give the loading bar's value
+    // (at most every ten seconds, as it does any progress bar's), which
+    // the page shows as the bar.
+    const heard = (s) => squash(s.spoken.filter((said) => !(s.loads && BAR.test(said.trim()))).join(''));
 
     it('hears at each step what is new, once, in order, and nothing else', () => {
       const wrong = exact().filter((s) => heard(s) !== squash(s.shown));
