@@ -112,13 +112,14 @@
     }
 
     // What the program or the page says, as what it last asked: the end of
-    // it, for a long paste's answers.
-    function ask(text) {
+    // it, for a long paste's answers. A passing note (the game loading)
+    // holds only until the next thing said, which replaces it.
+    function ask(text, passing = false) {
       if (text === '') {
         return;
       }
       question = ((answered ? '' : question) + text).slice(-ASKED_CHARACTERS);
-      answered = false;
+      answered = passing;
     }
 
     // Tells a screen reader of the step written, as the program waits or
@@ -126,6 +127,9 @@
     // to it whole. The field's name takes what was asked only while the
     // field is away from the focus, where a change is not spoken.
     function tell() {
+      if (!ready) {
+        return;
+      }
       if (step) {
         step.normalize();
         step.removeAttribute('aria-hidden');
@@ -138,6 +142,16 @@
     field.addEventListener('blur', () => {
       asked.textContent = question;
     });
+    // Firefox tells a screen reader of no change made before its own view
+    // of the page has loaded, a frame or two after the load event: what is
+    // said by then is told after it.
+    let ready = document.readyState === 'complete';
+    if (!ready) {
+      window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => {
+        ready = true;
+        tell();
+      })), { once: true });
+    }
 
     // Where the browser cannot size the field to its text (WebKit has no
     // field-sizing), it is made as wide as its text here, each time the
@@ -373,10 +387,11 @@
         ask(text);
       },
       // The page's own words, which are not the program's output, on
-      // lines of their own.
-      say(text) {
+      // lines of their own; passing, for words true only until the next
+      // thing said.
+      say(text, { passing = false } = {}) {
         show(lineOpen ? `\n${text}` : text, 'note');
-        ask(text);
+        ask(text, passing);
         tell();
       },
       // Resolves to the next input, at most size bytes, or null at its end.

@@ -58,7 +58,7 @@
   const bar = byId('loading');
   function compiledGame() {
     if (!module) {
-      term.say('[Cargando el juego…]\n');
+      term.say('[Cargando el juego…]\n', { passing: true });
       document.documentElement.dataset.loading = '';
       bar.removeAttribute('value');
       module = window.adivinaLoad((fraction) => {

@@ -15,6 +15,7 @@ const { gameWaits, typeSession, ways } = require('./session.js');
 
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const TEST = { timeout: 60000 };
+const LOADING = '[Cargando el juego…]\n';
 
 let server;
 let browser;
@@ -213,7 +214,14 @@ describe('what a screen reader hears', () => {
           }
           await gameWaits(page);
           const now = await heard(page);
-          const told = now.told.slice(before.told.length);
+          let told = now.told.slice(before.told.length);
+          // The page's note that the game is loading is told first: on its
+          // own, or with the opening where the game was quicker to speak
+          // than the browser to show the page to assistive technology.
+          if (line === null) {
+            assert.ok(told.length > 0 && told[0].startsWith(LOADING), `the loading note is not told first: ${JSON.stringify(told)}`);
+            told = told[0] === LOADING ? told.slice(1) : [told[0].slice(LOADING.length), ...told.slice(1)];
+          }
           const shown = now.shown.slice(before.shown.length);
           assert.equal(now.told.join(''), now.shown, 'told and shown differ');
           if (ends !== null) {
