@@ -68,6 +68,7 @@ class Agreeing(unittest.TestCase):
                                  ("114,577 bytes", "114.577 bytes"),
                                  ("100,000 characters", "100.000 caracteres"),
                                  ("64-bit", "64 bits"),
+                                 ("64-bit", "64\nbits"),
                                  ("200%", "200 %"),
                                  ("CMake 3.25", "CMake 3.25"),
                                  ("Node.js 20.19.2", "Node.js 20.19.2")):
@@ -98,6 +99,11 @@ class Differences(unittest.TestCase):
                  "que dice\n", "que dice `sudo dnf remove adivina` y\n"),
              ["only in README.md:19: the command `sudo dnf remove adivina`",
               "only in LEEME.md:9: the command `sudo dnf remove adivina`"]),
+            ("a figure after a block, with its own line",
+             README.replace("## Play", "Then 7 more.\n\n## Play"),
+             LEEME.replace("## Jugar", "Luego 8 más.\n\n## Jugar"),
+             ["only in README.md:17: the figure 7",
+              "only in LEEME.md:17: the figure 8"]),
             ("a block's text", README,
              LEEME.replace("--preset dev", "--preset release"),
              ["only in LEEME.md:13: the fenced block <!-- ci: run --> "
