@@ -17,7 +17,8 @@ function(rpm_packages)
     --quiet --define "_topdir ${top}")
   # The source RPM records its files' modes and times: these, whatever the
   # umask, and the release's time.
-  # The recipe goes in as adivina.spec, the name rpm's tools look for.
+  # The recipe goes in under the file name rpm's tools and rpmlint expect
+  # of a source RPM's recipe: the package's name and rpm's own extension.
   file(MAKE_DIRECTORY ${top}/SOURCES)
   file(COPY_FILE ${BINARY_DIR}/rpm/adivina-rpm ${top}/SOURCES/adivina.spec)
   file(CHMOD ${top}/SOURCES/adivina.spec
