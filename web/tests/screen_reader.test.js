@@ -28,8 +28,10 @@ const DEADLINE = 60000;
 // Speech and screen compared as text: without the white space, which Orca
 // and the browsers lay out each in their own way.
 const squash = (text) => text.replace(/\s+/g, '');
-// What Orca says of a progress bar's value, in Spanish.
-const BAR = /^\d+ porciento\.?$/;
+// What Orca says of a progress bar's update, in Spanish: its value, and
+// first which bar it is when the last update Orca gave was another bar's
+// (seen in Firefox, whose bar is a new one each time the page shows it).
+const BAR = /^(?:barra de progreso \d+\.?\s*)?(?:\d+ porciento\.?)?$/i;
 const times = (text, part) => (part === '' ? 0 : text.split(part).length - 1);
 
 // The page's host: it holds the module back until released, as a slow
@@ -260,7 +262,8 @@ for (const [engine, open] of [['Chromium', chromium], ['Firefox', firefox]]) {
     // While the module loads, Orca may also give the loading bar's value
     // (at most every ten seconds, as it does any progress bar's), which
     // the page shows as the bar.
-    const heard = (s) => squash(s.spoken.filter((said) => !(s.loads && BAR.test(said.trim()))).join(''));
+    const heard = (s) => squash(s.spoken.filter((said) => !(s.loads && said.trim() && BAR.test(said.trim())))
+      .join(''));
 
     it('hears at each step what is new, once, in order, and nothing else', () => {
       const wrong = exact().filter((s) => heard(s) !== squash(s.shown));
