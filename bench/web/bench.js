@@ -7,24 +7,32 @@
 // module and of each page's first load, gzip-compressed (as a host that
 // compresses sends it) and as it is (as one that does not); then each
 // page's peak memory, in a browser of its own. Medians of several runs,
-// alternating pages. Then Lighthouse's default mobile audit of the page,
+// alternating pages: 21 loads for the first prompt, whose goal is a frame
+// and whose spread on a load is of the same order. Then Lighthouse's default mobile audit of the page,
 // served with gzip as a real host serves it.
 //
-// Usage: node bench/web/bench.js [--runs N] [--compare FOLDER]
-// (after cmake --workflow --preset web). --compare measures the first
-// prompt of another build of the page too, such as an earlier release's.
+// Usage: node bench/web/bench.js [--loads N] [--runs N] [--compare FOLDER]
+// (after cmake --workflow --preset web). --loads is the number of loads of
+// each page for the first prompt, --runs that of pastes and of memory
+// readings. --compare measures the first prompt of another build of the
+// page too, such as an earlier release's.
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
 const { serve, launch, openPage, chromiumPath, CHROMIUM_ARGS, BUILD } = require('../../web/tests/browser.js');
+const { readDialogueTable } = require('../../web/tests/dialogue_table.js');
 
 const GUESSES = 10000;
 const option = (name) => {
   const at = process.argv.indexOf(name);
   return at > 0 ? process.argv[at + 1] : undefined;
 };
+const LOADS = Number(option('--loads') || 21);
 const RUNS = Number(option('--runs') || 9);
+// One display frame at 60 Hz: a first prompt later than the floor page's
+// by less than this shows on the same frame or the next.
+const FRAME_MS = 1000 / 60;
 const COMPARE = option('--compare');
 
 const median = (values) => {
@@ -64,9 +72,9 @@ async function visit(browser, origin, folder, { paste: measurePaste }) {
     await page.close();
     return { firstPrompt, fetched: [...fetched] };
   }
-  const perLine = folder === 'page'
-    ? 'El valor es demasiado bajo. Intenta de nuevo\n? '.length
-    : '1\n'.length;
+  // The game answers each 1 with the low hint (every first secret is
+  // above 1); the floor page echoes the line.
+  const perLine = folder === 'page' ? readDialogueTable().texts.low.length : '1\n'.length;
   await page.evaluate(({ count, perLine }) => {
     const a = window.adivina;
     const expected = a.output.length + count * perLine;
@@ -161,7 +169,9 @@ async function audit(url) {
 async function main() {
   const server = await serve(BUILD);
   const browser = await launch();
-  const results = { page: [], floor: [], earlier: [] };
+  const results = { page: [], floor: [], earlier: [] };  // the loads
+  const pastes = { page: [], floor: [] };
+  const memories = { page: [], floor: [] };
   const folders = ['page', 'floor'];
   let other = null;
   if (COMPARE) {
@@ -170,7 +180,7 @@ async function main() {
   }
   try {
     await visit(browser, server.origin, 'floor', { paste: false });  // warms the browser up
-    for (let i = 0; i < RUNS; i += 1) {
+    for (let i = 0; i < LOADS; i += 1) {
       for (const folder of folders) {
         results[folder].push(await visit(browser, server.origin, folder, { paste: false }));
       }
@@ -183,12 +193,12 @@ async function main() {
     for (let i = 0; i < RUNS; i += 1) {
       for (const folder of ['page', 'floor']) {
         const { paste } = await visit(browser, server.origin, folder, { paste: true });
-        results[folder][i].paste = paste;
+        pastes[folder].push(paste);
       }
     }
     for (let i = 0; i < RUNS; i += 1) {
       for (const folder of folders) {
-        results[folder][i].memory = await peakMemory(server.origin, folder);
+        memories[folder].push(await peakMemory(server.origin, folder));
       }
     }
   } finally {
@@ -214,10 +224,9 @@ async function main() {
   const module = page[Object.keys(page).find((name) => name.endsWith('.wasm'))];
   const kib = (bytes) => `${(bytes / 1024).toFixed(1)} KiB`;
   const row = (label, folder, cells) => {
-    const r = results[folder];
-    return `${label.padEnd(26)} ${median(r.map((x) => x.firstPrompt)).toFixed(1).padStart(10)} ` +
-      `${median(r.map((x) => x.paste)).toFixed(1).padStart(10)} ` +
-      `${median(r.map((x) => x.memory)).toLocaleString('en').padStart(10)} ${cells}`;
+    return `${label.padEnd(26)} ${median(results[folder].map((x) => x.firstPrompt)).toFixed(1).padStart(10)} ` +
+      `${median(pastes[folder]).toFixed(1).padStart(10)} ` +
+      `${median(memories[folder]).toLocaleString('en').padStart(10)} ${cells}`;
   };
   console.log(`${'page'.padEnd(26)} ${'first ? ms'.padStart(10)} ${'paste ms'.padStart(10)} ` +
     `${'peak KiB'.padStart(10)} ${'module bytes, gzip'.padStart(22)} ${'first load gzip'.padStart(18)} ` +
@@ -229,12 +238,13 @@ async function main() {
     `${kib(load.floor.bytes).padStart(14)}`));
   const first = median(results.page.map((x) => x.firstPrompt));
   const firstFloor = median(results.floor.map((x) => x.firstPrompt));
-  const paste = median(results.page.map((x) => x.paste));
-  const pasteFloor = median(results.floor.map((x) => x.paste));
-  const memory = median(results.page.map((x) => x.memory));
-  const memoryFloor = median(results.floor.map((x) => x.memory));
+  const paste = median(pastes.page);
+  const pasteFloor = median(pastes.floor);
+  const memory = median(memories.page);
+  const memoryFloor = median(memories.floor);
   console.log(`${'ratio'.padEnd(26)} ${(first / firstFloor).toFixed(2).padStart(9)}x ` +
     `${(paste / pasteFloor).toFixed(2).padStart(9)}x ${(memory / memoryFloor).toFixed(2).padStart(9)}x`);
+  console.log(`${'game - floor'.padEnd(26)} ${`${(first - firstFloor).toFixed(1)} ms`.padStart(10)}`);
   const firstEarlier = other ? median(results.earlier.map((x) => x.firstPrompt)) : null;
   if (other) {
     console.log(`${`earlier page (${path.basename(path.resolve(COMPARE))})`.padEnd(26)} ` +
@@ -279,7 +289,7 @@ async function main() {
   }
 
   const goals = [
-    ['first prompt within 1.10x the floor page', first <= 1.1 * firstFloor],
+    [`first prompt within one frame (${FRAME_MS.toFixed(1)} ms) of the floor page's`, first <= firstFloor + FRAME_MS],
     ['10,000 pasted guesses within 0.5x the floor page', paste <= 0.5 * pasteFloor],
     ['module at most 45 KiB gzipped', module.gzip <= 45 * 1024],
     ['first load at most 62 KiB gzipped', load.page.gzip <= 62 * 1024],
