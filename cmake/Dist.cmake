@@ -57,7 +57,8 @@ endif()
 # that no character of the maintainer's name reaches a shell; the source
 # archive carries this file as packaging/release-settings.
 file(WRITE ${PROJECT_BINARY_DIR}/release-settings
-  "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n")
+  "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n"
+  "ADIVINA_SITE_URL=${ADIVINA_SITE_URL}\n")
 # The RPMs' build recipe, for rpmbuild, and the pacman packages', for
 # makepkg.
 include(${PROJECT_SOURCE_DIR}/cmake/Rpm.cmake)

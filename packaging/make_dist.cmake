@@ -29,7 +29,7 @@ foreach(var CC CXX CPPFLAGS CFLAGS CXXFLAGS LDFLAGS GZIP ZIPOPT ZIP
   unset(ENV{${var}})
 endforeach()
 
-# The maintainer and the AppStream id the dist build was configured with
+# The maintainer, the AppStream id and the site the dist build was configured with
 # (cmake/ReleaseSettings.cmake), which every build gets.
 file(STRINGS ${BINARY_DIR}/release-settings settings ENCODING UTF-8)
 foreach(line IN LISTS settings)
@@ -37,6 +37,8 @@ foreach(line IN LISTS settings)
     set(maintainer "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^ADIVINA_APP_ID=(.*)$")
     set(app_id "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ADIVINA_SITE_URL=(.*)$")
+    set(site_url "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
@@ -80,7 +82,7 @@ function(build_with_preset preset)
   set(dir ${BINARY_DIR}/${preset})
   run(${CMAKE_COMMAND} --preset ${preset} -B ${dir} -G ${GENERATOR}
     -D ADIVINA_REPRODUCIBLE=ON -D "ADIVINA_MAINTAINER=${maintainer}"
-    -D ADIVINA_APP_ID=${app_id} ${ARGN})
+    -D ADIVINA_APP_ID=${app_id} -D ADIVINA_SITE_URL=${site_url} ${ARGN})
   run(${CMAKE_COMMAND} --build ${dir} --parallel 4)
 endfunction()
 
