@@ -42,6 +42,13 @@ foreach(line IN LISTS settings)
   endif()
 endforeach()
 
+# The Windows program's and installer's Authenticode signatures, when a
+# code-signing certificate is given (authenticode.cmake); the installer
+# and the manifests that winget and Scoop install from.
+include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/make_msi.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/make_manifests.cmake)
+
 # Signs with the key that ADIVINA_SIGNING_KEY names, if any: its
 # fingerprint, for a key in the builder's own GNUPGHOME.
 set(signing_key "$ENV{ADIVINA_SIGNING_KEY}")
@@ -58,7 +65,8 @@ endif()
 file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
 include(${CMAKE_CURRENT_LIST_DIR}/uncommitted.cmake)
 adivina_uncommitted(uncommitted ${SOURCE_DIR})
-if(NOT signing_key STREQUAL "" AND NOT "${refusals}${uncommitted}" STREQUAL "")
+if((NOT signing_key STREQUAL "" OR authenticode_signs)
+    AND NOT "${refusals}${uncommitted}" STREQUAL "")
   message(FATAL_ERROR "A signed release is refused:\n${refusals}${uncommitted}")
 elseif(NOT uncommitted STREQUAL "")
   message(WARNING "${uncommitted}")
@@ -177,9 +185,31 @@ function(linux_archive build_dir arch)
 endfunction()
 
 # Text files as Notepad shows them: .txt, with CR LF line ends, and links
-# from one document to another by the names they have in the zip.
+# from one document to another by the names they have in the zip. README
+# and LEEME as plain text: without the marks for CI's runs of their
+# commands, and their commands indented rather than fenced.
 function(windows_text source destination)
   file(READ ${source} text)
+  if(source MATCHES "\\.md$")
+    string(REGEX REPLACE "<!-- ci: [^\n]*-->\n" "" text "${text}")
+    set(plain "")
+    while(TRUE)
+      string(FIND "${text}" "\n```" open)
+      if(open EQUAL -1)
+        break()
+      endif()
+      math(EXPR after "${open} + 4")
+      string(SUBSTRING "${text}" 0 ${open} before)
+      string(SUBSTRING "${text}" ${after} -1 text)
+      string(FIND "${text}" "\n```" close)
+      string(SUBSTRING "${text}" 0 ${close} block)
+      math(EXPR after "${close} + 4")
+      string(SUBSTRING "${text}" ${after} -1 text)
+      string(REPLACE "\n" "\n    " block "${block}")
+      string(APPEND plain "${before}${block}")
+    endwhile()
+    set(text "${plain}${text}")
+  endif()
   foreach(document README LEEME)
     string(REPLACE "](${document}.md)" "](${document}.txt)" text "${text}")
   endforeach()
@@ -204,6 +234,7 @@ function(windows_archive build_dir)
   set(name adivina-${VERSION}-windows-x86_64)
   set(top ${staging}/${name})
   stripped_program(${build_dir} adivina.exe ${top})
+  authenticode(${top}/adivina.exe ${name}.zip ${name}/adivina.exe)
   windows_text(${build_dir}/doc/README.md ${top}/README.txt)
   windows_text(${build_dir}/doc/LEEME.md ${top}/LEEME.txt)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
@@ -255,6 +286,11 @@ linux_archive(${BINARY_DIR}/arm64 arm64)
 
 build_with_preset(windows)
 windows_archive(${BINARY_DIR}/windows)
+# The installer, of the zip's own files.
+set(name adivina-${VERSION}-windows-x86_64)
+adivina_msi(${staging}/${name} ${downloads}/${name}.msi)
+authenticode(${downloads}/${name}.msi ${name}.msi)
+windows_manifests()
 
 # Debian's Emscripten runs its tools with a Node.js that must find
 # Debian's own JavaScript packages.
