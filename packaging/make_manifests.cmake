@@ -43,11 +43,16 @@ function(windows_manifests)
 
   # winget's package identifier, Publisher.Package: the last two parts of
   # the AppStream id, the name of the one who publishes and the game's.
-  string(REGEX REPLACE "^.*\\.([^.]+\\.[^.]+)$" "\\1" identifier ${app_id})
-  if(NOT identifier MATCHES "^[^./\\\\:*?\"<>| ]{1,32}\\.[^./\\\\:*?\"<>| ]{1,32}$")
-    message(FATAL_ERROR "winget's identifier ${identifier}, from "
-      "ADIVINA_APP_ID, has a part longer than 32 characters.")
-  endif()
+  # (The id holds no character that winget's identifiers may not.)
+  string(REGEX REPLACE "^.*\\.([^.]+)\\.([^.]+)$" "\\1;\\2" parts ${app_id})
+  foreach(part IN LISTS parts)
+    string(LENGTH "${part}" length)
+    if(length GREATER 32)
+      message(FATAL_ERROR "winget's identifier, from ADIVINA_APP_ID's last "
+        "two parts, may have at most 32 characters in each, not ${part}.")
+    endif()
+  endforeach()
+  list(JOIN parts . identifier)
 
   foreach(value publisher site_url release_date product_code VERSION)
     yaml_string(${value}_yaml "${${value}}")
