@@ -20,12 +20,16 @@ endif()
 # A bad SOURCE_DATE_EPOCH is refused now rather than half way through.
 include(${PROJECT_SOURCE_DIR}/packaging/release_epoch.cmake)
 adivina_release_epoch(epoch ${PROJECT_SOURCE_DIR})
+# So is half a code-signing setting (and a code-signing certificate in
+# this environment signs, as a key does).
+include(${PROJECT_SOURCE_DIR}/packaging/authenticode.cmake)
 
 # What a release must not ship unnoticed: a placeholder, a changelog
 # signed by someone other than the packages' Maintainer, a tracked file
 # that differs from the commit. Each is a
 # warning here; a signed release refuses them, now when the signing key
-# is in this environment, and in make_dist.cmake when it is in the build's.
+# (or a code-signing certificate) is in this environment, and in
+# make_dist.cmake when it is in the build's.
 set(refusals "")
 foreach(setting IN LISTS ADIVINA_PLACEHOLDERS)
   string(APPEND refusals "${setting} is the placeholder "
@@ -48,7 +52,7 @@ adivina_uncommitted(uncommitted ${PROJECT_SOURCE_DIR})
 string(APPEND refusals "${uncommitted}")
 if(NOT refusals STREQUAL "")
   message(WARNING "${refusals}")
-  if(NOT "$ENV{ADIVINA_SIGNING_KEY}" STREQUAL "")
+  if(NOT "$ENV{ADIVINA_SIGNING_KEY}" STREQUAL "" OR authenticode_signs)
     message(FATAL_ERROR "A signed release is refused:\n${refusals}")
   endif()
 endif()
