@@ -52,8 +52,12 @@ function(authenticode file published)
   elseif(NOT codesign_from STREQUAL "")
     set(copy ${file}.published)
     if(ARGC GREATER 2)
-      execute_process(COMMAND unzip -p ${codesign_from}/${published} ${ARGV2}
-        OUTPUT_FILE ${copy} COMMAND_ERROR_IS_FATAL ANY)
+      file(MAKE_DIRECTORY ${copy}.d)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf
+          ${codesign_from}/${published} ${ARGV2}
+        WORKING_DIRECTORY ${copy}.d COMMAND_ERROR_IS_FATAL ANY)
+      file(RENAME ${copy}.d/${ARGV2} ${copy})
+      file(REMOVE_RECURSE ${copy}.d)
     else()
       file(COPY_FILE ${codesign_from}/${published} ${copy})
     endif()

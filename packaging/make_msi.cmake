@@ -151,8 +151,9 @@ function(adivina_msi tree output)
   execute_process(COMMAND msibuild adivina.msi
       -s "adivina ${VERSION}" "${author}" "x64;1033" "{${package_code}}"
     WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
-  # wixl dates the package with the time it ran.
-  execute_process(COMMAND python3
+  # wixl dates the package with the time it ran. (Debian's python3, which
+  # the build-information file names.)
+  execute_process(COMMAND /usr/bin/python3
       ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi_dates.py ${work}/adivina.msi
       ${epoch}
     COMMAND_ERROR_IS_FATAL ANY)
