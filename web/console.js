@@ -148,7 +148,12 @@
     });
     // Firefox tells a screen reader of no change made before its own view
     // of the page has loaded, a frame or two after the load event: the
-    // steps written by then are held, each whole, and told after it.
+    // steps written by then are held, each whole, and told after it. A
+    // passing note said by then (the game loading) would be told or not by
+    // chance, by how soon that view comes: it is told as the field's name
+    // instead, which a screen reader says as it first comes to the field
+    // (at once in Chromium, once that view has loaded in Firefox), and it
+    // is not told again through the log.
     let held = [];
     let ready = document.readyState === 'complete';
     if (!ready) {
@@ -381,7 +386,10 @@
       });
     }
     sizeField();
-    field.focus();
+    // Once the page's script that made the console has run, so that the
+    // field's first name, which a screen reader says then, holds what that
+    // script said first (the game loading).
+    queueMicrotask(() => field.focus());
 
     return {
       // Program output, as UTF-8 bytes; a character split between two
@@ -397,6 +405,11 @@
       say(text, { passing = false } = {}) {
         show(lineOpen ? `\n${text}` : text, 'note');
         ask(text, passing);
+        if (passing && !ready && step.childNodes.length === 1) {
+          step.normalize();
+          step = null;
+          asked.textContent = question;
+        }
         tell();
       },
       // Resolves to the next input, at most size bytes, or null at its end.
