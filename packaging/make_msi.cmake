@@ -43,7 +43,7 @@ function(adivina_msi tree output)
     message(FATAL_ERROR "The Windows installer needs a version of three "
       "numbers, at most 255.255.65535, not ${VERSION}.")
   endif()
-  string(REGEX REPLACE " <.*>$" "" author "${maintainer}")
+  string(REGEX REPLACE " <.*>$" "" publisher "${maintainer}")
   get_filename_component(output "${output}" ABSOLUTE)
   set(work ${output}.work)
   file(REMOVE_RECURSE ${work})
@@ -98,7 +98,6 @@ function(adivina_msi tree output)
   adivina_msi_product_code(product_code)
   # The settings, as XML writes them; wixl takes no others than ASCII from
   # its command line.
-  set(publisher "${author}")
   set(contact "${maintainer}")
   foreach(setting publisher contact)
     string(REPLACE "&" "&amp;" ${setting} "${${setting}}")
@@ -146,16 +145,12 @@ function(adivina_msi tree output)
       -q "${sequence} VALUES ('RemoveEnvironmentStrings', 3300)"
       -q "${sequence} VALUES ('WriteEnvironmentStrings', 5200)"
     WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
-  # The package code, where wixl puts a random one; alone, since msibuild
-  # reads what follows -s wrongly.
-  execute_process(COMMAND msibuild adivina.msi
-      -s "adivina ${VERSION}" "${author}" "x64;1033" "{${package_code}}"
-    WORKING_DIRECTORY ${work} COMMAND_ERROR_IS_FATAL ANY)
-  # wixl dates the package with the time it ran. (Debian's python3, which
-  # the build-information file names.)
+  # wixl dates the package with the time it ran, and gives it a random
+  # package code. (Debian's python3, which the build-information file
+  # names.)
   execute_process(COMMAND /usr/bin/python3
-      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi_dates.py ${work}/adivina.msi
-      ${epoch}
+      ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/msi_summary.py ${work}/adivina.msi
+      ${epoch} {${package_code}}
     COMMAND_ERROR_IS_FATAL ANY)
   file(RENAME ${work}/adivina.msi ${output})
   file(REMOVE_RECURSE ${work})

@@ -1,17 +1,23 @@
-"""Sets the two dates an MSI's summary information holds, its creation
-and its last save, to the release's time stamp. wixl writes the time it
-ran, and no option of it or of msibuild sets another, so make_msi.cmake
-rewrites them here, in place: the eight bytes of each date, found through
-the compound file's own tables, and nothing else of the file.
-  python3 packaging/msi_dates.py FILE.msi SECONDS_SINCE_1970
+"""Sets what wixl 0.101 gets wrong in an MSI's summary information: its
+two dates, the creation and the last save, which wixl takes from the time
+it runs, to the release's time stamp; the package code, a random one, to
+the one given; and its texts, which wixl writes in UTF-8 where the
+summary's code page is Windows-1252, so that Windows would show "Ã³" for
+the "ó" of a maintainer's name, in that code page. No option of wixl or
+msibuild does it, so make_msi.cmake rewrites them here, in place, found
+through the compound file's own tables: the eight bytes of each date, the
+38 of the code, and each text in as many bytes as before, the rest NULs
+(a text ends at its first NUL); nothing else of the file changes.
+  python3 packaging/msi_summary.py FILE.msi SECONDS_SINCE_1970 {PACKAGE-CODE}
 """
 
+import re
 import struct
 import sys
 
 STREAM = "\x05SummaryInformation"
-CREATED, LAST_SAVED = 12, 13  # the property ids of the two dates
-VT_FILETIME = 64
+REVISION, CREATED, LAST_SAVED = 9, 12, 13  # the properties' ids
+VT_LPSTR, VT_FILETIME = 30, 64
 END_OF_CHAIN = 0xFFFFFFFE
 
 
@@ -79,7 +85,10 @@ def stream_offsets(data):
             for i in range(mini_size)][:size]
 
 
-def main(path, seconds):
+def main(path, seconds, package_code):
+    code = package_code.encode("ascii") + b"\0"
+    if not re.fullmatch(rb"\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}\0", code):
+        raise ValueError("%s is not a package code" % package_code)
     with open(path, "rb") as f:
         data = bytearray(f.read())
     offsets = stream_offsets(data)
@@ -93,21 +102,41 @@ def main(path, seconds):
     found = set()
     for i in range(count):
         pid, where = struct.unpack_from("<II", stream, section + 8 + 8 * i)
+        value = section + where
+        kind = struct.unpack_from("<I", stream, value)[0]
         if pid in (CREATED, LAST_SAVED):
-            value = section + where
-            if struct.unpack_from("<I", stream, value)[0] != VT_FILETIME:
+            if kind != VT_FILETIME:
                 raise ValueError("property %d is not a date" % pid)
-            for j, byte in enumerate(filetime):
-                data[offsets[value + 4 + j]] = byte
-            found.add(pid)
-    if found != {CREATED, LAST_SAVED}:
-        raise ValueError("the summary information lacks a date")
+            new = filetime
+            start = value + 4
+        elif kind == VT_LPSTR:
+            # A text: its length, with its closing NUL, then its bytes.
+            size = struct.unpack_from("<I", stream, value + 4)[0]
+            start = value + 8
+            if pid == REVISION:
+                if size != len(code):
+                    raise ValueError("the package code is not a code")
+                new = code
+            else:
+                old = stream[start:start + size].split(b"\0")[0]
+                try:
+                    new = old.decode("utf-8").encode("cp1252")
+                except UnicodeError:
+                    raise ValueError("%r is not in Windows-1252" % old)
+                new += b"\0" * (size - len(new))
+        else:
+            continue
+        for j, byte in enumerate(new):
+            data[offsets[start + j]] = byte
+        found.add(pid)
+    if not {REVISION, CREATED, LAST_SAVED} <= found:
+        raise ValueError("the summary information lacks a date or the package code")
     with open(path, "wb") as f:
         f.write(data)
 
 
 if __name__ == "__main__":
     try:
-        main(sys.argv[1], int(sys.argv[2]))
+        main(sys.argv[1], int(sys.argv[2]), sys.argv[3])
     except (ValueError, struct.error, IndexError) as error:
         sys.exit("%s: %s" % (sys.argv[1], error))
