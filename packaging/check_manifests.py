@@ -154,7 +154,7 @@ SCOOP = record({
         "url": text(r'^([Hh][Tt][Tt][Pp][Ss]?)://[^$]+$'), "hash": text(SCOOP_HASH),
         "extract_dir": text(None, 0), "bin": text(None, 1)})}),
     "bin": text(None, 1),
-    "checkver": record({"url": text(URL), "regex": text(None, 1)}),
+    "checkver": record({"url": text(URL), "jsonpath": text(r'^\$[.[].*$')}),
     "autoupdate": record({"architecture": record({"64bit": record({
         "url": text(URL), "extract_dir": text(None, 0),
         "hash": record({"url": text(r'^.*(\$url|\$baseurl).*$')})})})}),
@@ -243,10 +243,10 @@ def check_release(folder, version, site):
     check(x64["hash"].lower() == sha256(zip_path), "Scoop's hash is not the zip's")
     check(x64["extract_dir"] + "/" + scoop["bin"] in members,
           "the zip holds no %s/%s" % (x64["extract_dir"], scoop["bin"]))
-    # The next release found, and its files, where this one's are.
-    found = re.search(scoop["checkver"]["regex"], "%s.zip" % name)
-    check(found and found.group(1) == version, "checkver's regex does not find %s" % version)
-    check(scoop["checkver"]["url"] == site + "downloads/", "checkver does not look on the site")
+    # The next release found in the newest manifest, which the site keeps
+    # as downloads/adivina.json, and its files where this one's are.
+    check(scoop["checkver"] == {"url": site + "downloads/adivina.json", "jsonpath": "$.version"},
+          "checkver does not read the version of the site's downloads/adivina.json")
     later = scoop["autoupdate"]["architecture"]["64bit"]
     url = later["url"].replace("$version", version)
     check(url == x64["url"], "autoupdate's url for %s is %s" % (version, url))

@@ -113,13 +113,14 @@ function(windows_manifests)
     "Tags:\n- game\n- console\n- spanish\n"
     "ManifestType: defaultLocale\n${tail}")
 
-  # Scoop finds a next release on the site, and its checksum in that
-  # release's checksum list.
+  # Scoop finds a next release in the newest one's manifest, which the site
+  # keeps as downloads/adivina.json (site/make-site), and its checksum in
+  # that release's checksum list.
   foreach(value VERSION site_url)
     json_string(${value}_json "${${value}}")
   endforeach()
   json_string(url ${address}/${name}.zip)
-  json_string(check_url ${site_url}downloads/)
+  json_string(check_url ${site_url}downloads/adivina.json)
   json_string(next_url "${site_url}downloads/$version/adivina-$version-windows-x86_64.zip")
   file(WRITE ${downloads}/adivina-${VERSION}-scoop.json "{\n"
     "    \"version\": ${VERSION_json},\n"
@@ -136,7 +137,7 @@ function(windows_manifests)
     "    \"bin\": \"adivina.exe\",\n"
     "    \"checkver\": {\n"
     "        \"url\": ${check_url},\n"
-    "        \"regex\": \"adivina-([\\\\d.]+)-windows-x86_64\\\\.zip\"\n"
+    "        \"jsonpath\": \"$.version\"\n"
     "    },\n"
     "    \"autoupdate\": {\n"
     "        \"architecture\": {\n"
