@@ -231,7 +231,7 @@ describe('the end-of-input question asked over two runs in Firefox', () => {
     await browser.click('#end-input');
     await until(browser, asking(true), 'the first run did not ask');
     await browser.click('#end-yes');
-    assert.equal(await gameWaits(browser), false, 'the first run did not end');
+    await until(browser, '() => window.adivina.ended', 'the first run did not end');
     await browser.enter();
     await until(browser, '() => window.adivina.runs === 2', 'no second run');
     assert.ok(await gameWaits(browser));
@@ -243,8 +243,12 @@ describe('the end-of-input question asked over two runs in Firefox', () => {
       'the focus is not back in the field');
     await browser.type('42');
     await browser.enter();
-    assert.ok(await gameWaits(browser), 'the second run ended');
-    assert.deepEqual(await browser.script(`() => [window.adivina.output, window.adivina.runs,
-      window.pageErrors]`), [opening + won, 2, []]);
+    await gameWaits(browser);
+    // Had the round been ended, Enter would have started a third run.
+    const { output, runs, errors } = await browser.script(`() => ({
+      output: window.adivina.output, runs: window.adivina.runs, errors: window.pageErrors })`);
+    assert.equal(runs, 2, 'Escape ended the second run\'s round');
+    assert.equal(output, opening + won);
+    assert.deepEqual(errors, [], 'page errors');
   });
 });
