@@ -229,11 +229,14 @@ describe('what a screen reader hears', () => {
             await way.enter(page);
           }
           await gameWaits(page);
-          // What the step showed is told as the game waits, or, before
-          // the browser shows the page to assistive technology, a frame or
-          // two after the load event: judged below once told, or by then.
-          await page.waitForFunction(() => window.told.join('') === document.getElementById('transcript').textContent)
-            .catch(() => {});
+          // What a step shows (all but the loading note) is told as the
+          // game waits; the first, where it waited before the browser
+          // showed the page to assistive technology, a frame or two after
+          // the load event: judged below once told, or by the deadline.
+          if (line === null) {
+            await page.waitForFunction((loading) => window.told.join('') ===
+              document.getElementById('transcript').textContent.slice(loading.length), LOADING).catch(() => {});
+          }
           const now = await heard(page);
           const told = now.told.slice(before.told.length);
           // The page's note that the game is loading is shown first, and
