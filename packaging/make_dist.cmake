@@ -39,6 +39,10 @@ foreach(line IN LISTS settings)
     set(app_id "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^ADIVINA_SITE_URL=(.*)$")
     set(site_url "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ADIVINA_KEY_FINGERPRINT=(.*)$")
+    # The maintainer's key as README and LEEME publish it
+    # (cmake/KeyFingerprint.cmake).
+    set(key_fingerprint "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
@@ -53,9 +57,17 @@ if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
     "--list-secret-keys --with-colons shows it on its fpr lines.")
 endif()
 # What the dist configure warned of (cmake/Dist.cmake), refused when the
-# key is given to the build alone.
-# And a tree that differs from its commit now.
+# key is given to the build alone; a key other than the one README and
+# LEEME publish, which a downloader's first check would refuse.
 file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
+string(TOUPPER "${signing_key}" signing_key_upper)
+if(refusals STREQUAL "" AND NOT signing_key STREQUAL ""
+   AND NOT signing_key_upper STREQUAL key_fingerprint)
+  string(APPEND refusals "ADIVINA_SIGNING_KEY is ${signing_key_upper}, while README.md "
+    "and LEEME.md publish ${key_fingerprint} as the maintainer's key: sign "
+    "with that one, or publish this one.\n")
+endif()
+# And a tree that differs from its commit now.
 include(${CMAKE_CURRENT_LIST_DIR}/uncommitted.cmake)
 adivina_uncommitted(uncommitted ${SOURCE_DIR})
 if(NOT signing_key STREQUAL "" AND NOT "${refusals}${uncommitted}" STREQUAL "")
