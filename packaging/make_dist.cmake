@@ -236,10 +236,12 @@ function(windows_archive build_dir)
   zip_folder(${name})
 endfunction()
 
-# The page as a static site, to put in any folder of any web host.
+# The page as a static site, to put in any folder of any web host, with
+# the game's licence, which its notices' README names, beside them.
 function(web_archive build_dir)
   set(name adivina-${VERSION}-web)
-  file(COPY ${build_dir}/page/ DESTINATION ${staging}/${name}
+  file(COPY ${build_dir}/page/ ${SOURCE_DIR}/LICENSE
+    DESTINATION ${staging}/${name}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   notices(${build_dir} ${staging}/${name}/licenses)
   zip_folder(${name})
