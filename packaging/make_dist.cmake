@@ -271,8 +271,12 @@ build_with_preset(windows)
 windows_archive(${BINARY_DIR}/windows)
 
 # Debian's Emscripten runs its tools with a Node.js that must find
-# Debian's own JavaScript packages.
+# Debian's own JavaScript packages, and with the python3 first on the
+# PATH unless told: it is given Debian's, which the build-information
+# file names (a python3 of the builder's own, pyenv's say, no package
+# owns).
 set(ENV{NODE_PATH} /usr/share/nodejs)
+set(ENV{EMSDK_PYTHON} /usr/bin/python3)
 build_with_preset(web)
 web_archive(${BINARY_DIR}/web)
 
@@ -290,9 +294,10 @@ rpm_packages(x86_64 aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/make_pacman.cmake)
 pacman_packages()
 
-# What the files were built with: the Debian packages and their versions.
-run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION}
-  ${downloads}/adivina-${VERSION}.tar.gz ${downloads}/adivina-${VERSION}.buildinfo)
+# What the files were built with: the Debian packages and their versions,
+# their origins, and which of them shape each file.
+run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION} ${BINARY_DIR}
+  ${downloads}/adivina-${VERSION}.buildinfo)
 
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the
 # name; the list is named for its release, so that the files of several
