@@ -51,6 +51,7 @@
     let lineOpen = false;  // the transcript's last line is unfinished
     let question = '';     // what the program (or the page) last said
     let answered = true;   // input went to the program since it said it
+    let questionPasses = false;  // it is a passing note
 
     // Keeps the line being typed in view, and the controls below it, above
     // a phone's keyboard too (the field first, where both do not fit), as
@@ -120,12 +121,22 @@
       }
       question = ((answered ? '' : question) + text).slice(-ASKED_CHARACTERS);
       answered = passing;
+      questionPasses = passing;
+    }
+
+    // The field's name: what was last asked, then the field's own label.
+    function name() {
+      asked.textContent = question;
+      namedByNote = questionPasses;
     }
 
     // Tells a screen reader of the step written, as the program waits or
     // the page has said something: the step, its writes merged, is given
     // to it whole. The field's name takes what was asked only while the
-    // field is away from the focus, where a change is not spoken.
+    // field is away from the focus, where a change is not spoken; a
+    // passing note in it goes as soon as something else is told, under
+    // the focus too (Orca says no change of a page's names), so that the
+    // field is not named by what is no longer true.
     function tell() {
       if (step) {
         step.normalize();
@@ -140,16 +151,23 @@
       }
       held = [];
       if (document.activeElement !== field) {
-        asked.textContent = question;
+        name();
+      } else if (namedByNote && !questionPasses) {
+        asked.textContent = '';
+        namedByNote = false;
       }
     }
-    field.addEventListener('blur', () => {
-      asked.textContent = question;
-    });
+    field.addEventListener('blur', name);
     // Firefox tells a screen reader of no change made before its own view
     // of the page has loaded, a frame or two after the load event: the
-    // steps written by then are held, each whole, and told after it.
+    // steps written by then are held, each whole, and told after it. A
+    // passing note said by then (the game loading) would be told or not by
+    // chance, by how soon that view comes: it is told as the field's name
+    // instead, which a screen reader says as it first comes to the field
+    // (at once in Chromium, once that view has loaded in Firefox), and it
+    // is not told again through the log.
     let held = [];
+    let namedByNote = false;  // the field's name holds a passing note
     let ready = document.readyState === 'complete';
     if (!ready) {
       window.addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -381,7 +399,10 @@
       });
     }
     sizeField();
-    field.focus();
+    // Once the page's script that made the console has run, so that the
+    // field's first name, which a screen reader says then, holds what that
+    // script said first (the game loading).
+    queueMicrotask(() => field.focus());
 
     return {
       // Program output, as UTF-8 bytes; a character split between two
@@ -397,6 +418,11 @@
       say(text, { passing = false } = {}) {
         show(lineOpen ? `\n${text}` : text, 'note');
         ask(text, passing);
+        if (passing && !ready && step.childNodes.length === 1) {
+          step.normalize();
+          step = null;
+          name();
+        }
         tell();
       },
       // Resolves to the next input, at most size bytes, or null at its end.

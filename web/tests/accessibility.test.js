@@ -126,9 +126,18 @@ describe('the colour scheme', () => {
 // tell Orca (screen_reader.test.js hears it): a part of the log when it is
 // shown to assistive technology, whole (added where none hides it, or its
 // aria-hidden taken off), and text added to a part already shown, which
-// it would speak again. Recorded from the page's first moment.
+// it would speak again. Recorded from the page's first moment, with the
+// field's name as it first had the focus (its labels' text, as the
+// browser joins them).
 function listen() {
   window.told = [];
+  document.addEventListener('focusin', (event) => {
+    if (event.target.id === 'line' && window.firstName === undefined) {
+      window.firstName = event.target.getAttribute('aria-labelledby').split(' ')
+        .map((id) => (id === 'line' ? event.target.getAttribute('aria-label') : document.getElementById(id).textContent))
+        .join(' ');
+    }
+  });
   new MutationObserver((records) => {
     // Whether an element hides what it holds, as the records go: each
     // record says what its element's aria-hidden was before it.
@@ -183,6 +192,7 @@ describe('what a screen reader hears', () => {
     output: window.adivina.output,
     label: document.getElementById('line').getAttribute('aria-label'),
     note: [...document.querySelectorAll('#transcript .note')].map((note) => note.textContent).at(-1),
+    firstName: window.firstName,
   }));
   // Chromium's accessibility tree: the log, its parts, the field.
   async function tree(page) {
@@ -214,16 +224,18 @@ describe('what a screen reader hears', () => {
           }
           await gameWaits(page);
           const now = await heard(page);
-          let told = now.told.slice(before.told.length);
-          // The page's note that the game is loading is told first: on its
-          // own, or with the opening where the game was quicker to speak
-          // than the browser to show the page to assistive technology.
+          const told = now.told.slice(before.told.length);
+          // The page's note that the game is loading is shown first, and
+          // told as the field's first name, which a screen reader says as
+          // it comes to the field, not through the log.
           if (line === null) {
-            assert.ok(told.length > 0 && told[0].startsWith(LOADING), `the loading note is not told first: ${JSON.stringify(told)}`);
-            told = told[0] === LOADING ? told.slice(1) : [told[0].slice(LOADING.length), ...told.slice(1)];
+            assert.ok(now.shown.startsWith(LOADING), `the loading note is not shown first: ${JSON.stringify(now.shown)}`);
+            assert.equal(now.firstName.replace(/\s+/g, ' ').trim(), `${LOADING.trim()} ${now.label}`,
+              'the field\'s first name is not the loading note');
+            before.shown = LOADING;
           }
           const shown = now.shown.slice(before.shown.length);
-          assert.equal(now.told.join(''), now.shown, 'told and shown differ');
+          assert.equal(now.told.join(''), now.shown.slice(LOADING.length), 'told and shown differ');
           if (ends !== null) {
             assert.equal(told.length, 1, `told in ${told.length} parts: ${JSON.stringify(told)}`);
             assert.ok(told[0].endsWith(ends === 'note' ? now.note : ends), `the last thing told was ${JSON.stringify(told[0])}`);
