@@ -28,7 +28,7 @@ if(ACTION STREQUAL "start")
   execute_process(COMMAND $ENV{WINESERVER} --persistent=60
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
     COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND $ENV{WINELOADER} wineboot --init
+  execute_process(COMMAND setarch -R $ENV{WINELOADER} wineboot --init
     INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null
     COMMAND_ERROR_IS_FATAL ANY)
 elseif(ACTION STREQUAL "stop")
