@@ -27,10 +27,11 @@ class InstallLines(unittest.TestCase):
             "<!-- ci: run -->\n```\n"
             "sudo apt-get install -y file cmake  # the tools\n"
             "sudo apt-get install ./build/package/adivina_*_amd64.deb\n"
-            "make && sudo apt-get install zip && true\n```\n")
+            "make && sudo apt-get install zip && true\n"
+            "sudo apt-get update && sudo apt-get install adivina\n```\n")
         self.assertEqual(list(documents.install_lines(path)), [
             (1, ["emscripten"]), (5, ["file", "cmake"]), (6, []),
-            (7, ["zip"])])
+            (7, ["zip"]), (8, [])])
 
     def test_a_package_ci_does_not_install_is_named_with_its_line(self):
         path = document("<!-- ci: run -->\n```\n"

@@ -167,6 +167,9 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 guesses it, helped by 'too low' and 'too high' hints, round after
 round. The secrets come from a fixed sequence, the same in every run.
 All texts of the game are in Spanish.")
+# The game's site, where the maintainer publishes it
+# (cmake/ReleaseSettings.cmake).
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ADIVINA_SITE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
