@@ -1,0 +1,131 @@
+'use strict';
+
+// The console's controls: the send, end-of-input and again buttons and
+// the end-of-input question, each leaving the focus in the field; the
+// field and the controls kept in view; a tap on the page giving the field
+// the focus. A part of the console (console.js).
+(function (global) {
+  // line: the console's line, which the buttons hand over to; the rest as
+  // the console's options name them.
+  function createControls(field, line, {
+    sendButton, endButton, confirmEnd, againButton, controls,
+  }) {
+    // Keeps the line being typed in view, and the controls below it, above
+    // a phone's keyboard too (the field first, where both do not fit), as
+    // the program writes and as a long line takes a line of its own; once
+    // a frame at most, however many changes it had.
+    let following = false;
+    function follow() {
+      if (!following) {
+        following = true;
+        requestAnimationFrame(() => {
+          following = false;
+          if (controls) {
+            controls.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+          }
+          field.scrollIntoView({ block: 'nearest', behavior: 'instant' });
+        });
+      }
+    }
+    field.addEventListener('input', follow);
+    if (global.visualViewport) {
+      global.visualViewport.addEventListener('resize', follow);
+    }
+
+    // A tap anywhere on the page brings the keyboard back (at the first
+    // prompt most of a phone's screen is empty page), unless it was on a
+    // control or to select text.
+    document.addEventListener('click', (event) => {
+      if (!(event.target instanceof Element && event.target.closest('button, input, a, select, textarea')) &&
+          document.getSelection().isCollapsed) {
+        field.focus({ preventScroll: true });
+      }
+    });
+    // The send button submits the form, as Enter does; pressed, it leaves
+    // the focus in the field, so that a phone's keyboard stays up.
+    if (sendButton) {
+      sendButton.addEventListener('mousedown', (event) => event.preventDefault());
+      sendButton.addEventListener('click', () => field.focus({ preventScroll: true }));
+    }
+    // The end-of-input button is for a program that waits (it is disabled
+    // until then); one that would end the input asks first, so that no
+    // stray tap ends a round. Ctrl-D, which no one presses by chance, does
+    // not ask.
+    if (endButton) {
+      endButton.addEventListener('mousedown', (event) => event.preventDefault());
+      endButton.addEventListener('click', () => {
+        if (field.value === '' && confirmEnd) {
+          confirmEnd.dialog.returnValue = '';
+          confirmEnd.dialog.showModal();
+          confirmEnd.no.focus();
+          return;
+        }
+        line.endInput();
+        field.focus({ preventScroll: true });
+      });
+    }
+    if (confirmEnd) {
+      // Closing gives the focus back to the button that opened the
+      // question; the player's next line goes to the field.
+      for (const [button, answer] of [[confirmEnd.yes, 'end'], [confirmEnd.no, '']]) {
+        button.addEventListener('click', () => {
+          confirmEnd.dialog.close(answer);
+          field.focus({ preventScroll: true });
+        });
+      }
+      // Closed by an answer, or by Escape (a phone's back gesture).
+      confirmEnd.dialog.addEventListener('close', () => {
+        if (confirmEnd.dialog.returnValue === 'end') {
+          line.endInput();
+        }
+        field.focus({ preventScroll: true });
+      });
+    }
+    if (againButton) {
+      againButton.addEventListener('click', () => {
+        line.startAgain();
+        field.focus({ preventScroll: true });
+      });
+    }
+
+    return {
+      follow,
+      start() {
+        for (const button of [sendButton, endButton]) {
+          if (button) {
+            button.hidden = false;
+          }
+        }
+        if (endButton) {
+          endButton.disabled = true;  // until the program waits
+        }
+        if (againButton) {
+          againButton.hidden = true;
+        }
+      },
+      // The program reads.
+      reads() {
+        if (endButton && endButton.disabled) {
+          endButton.disabled = false;
+        }
+      },
+      // again names what the again button does now.
+      end(again) {
+        for (const button of [sendButton, endButton]) {
+          if (button) {
+            button.hidden = true;
+          }
+        }
+        if (againButton) {
+          if (again) {
+            againButton.textContent = again;
+          }
+          againButton.hidden = false;
+        }
+      },
+    };
+  }
+
+  global.AdivinaConsole = global.AdivinaConsole || {};
+  global.AdivinaConsole.createControls = createControls;
+})(window);
