@@ -11,7 +11,9 @@ const { after, before, describe, it } = require('node:test');
 
 const { serve, launch, openPage, PHONE, DESKTOP, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
-const { gameWaits, typeSession, ways } = require('./session.js');
+const {
+  gameWaits, typeSession, ways, within,
+} = require('./session.js');
 
 const AXE = fs.readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
 const TEST = { timeout: 60000 };
@@ -196,9 +198,13 @@ describe('what a screen reader hears', () => {
   }));
   // Chromium's accessibility tree: the log, its parts, the field.
   async function tree(page) {
-    const cdp = await page.context().newCDPSession(page);
-    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
-    await cdp.detach();
+    const cdp = await within(page.context().newCDPSession(page), 'a DevTools session');
+    let nodes;
+    try {
+      ({ nodes } = await within(cdp.send('Accessibility.getFullAXTree'), 'Accessibility.getFullAXTree'));
+    } finally {
+      await within(cdp.detach(), 'closing a DevTools session').catch(() => {});
+    }
     const byId = new Map(nodes.map((node) => [node.nodeId, node]));
     const log = nodes.find((node) => node.role && node.role.value === 'log');
     const property = (name) => log.properties.find((p) => p.name === name)?.value.value;
@@ -223,6 +229,14 @@ describe('what a screen reader hears', () => {
             await way.enter(page);
           }
           await gameWaits(page);
+          // What a step shows (all but the loading note) is told as the
+          // game waits; the first, where it waited before the browser
+          // showed the page to assistive technology, a frame or two after
+          // the load event: judged below once told, or by the deadline.
+          if (line === null) {
+            await page.waitForFunction((loading) => window.told.join('') ===
+              document.getElementById('transcript').textContent.slice(loading.length), LOADING).catch(() => {});
+          }
           const now = await heard(page);
           const told = now.told.slice(before.told.length);
           // The page's note that the game is loading is shown first, and
@@ -252,6 +266,7 @@ describe('what a screen reader hears', () => {
           if (line === '' || line === null) {
             await page.keyboard.press('Shift+Tab');
             await page.keyboard.press('Tab');
+            await page.waitForFunction(() => document.activeElement === document.getElementById('line'));
             const { field } = await tree(page);
             const squash = (text) => text.replace(/\s+/g, ' ').trim();
             assert.equal(squash(field), squash(`${asked} ${now.label}`));

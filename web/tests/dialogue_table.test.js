@@ -5,12 +5,21 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { test } = require('node:test');
+const { after, test } = require('node:test');
 
 const { readDialogueTable } = require('./dialogue_table.js');
 
+// Each table in a folder of its own, all gone once the tests have run.
+const folders = [];
+after(() => {
+  for (const folder of folders) {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 function tableFile(text) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-table-'));
+  folders.push(folder);
   const file = path.join(folder, 'dialogues.txt');
   fs.writeFileSync(file, text, 'latin1');
   return file;

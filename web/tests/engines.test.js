@@ -14,12 +14,13 @@ const { readDialogueTable } = require('./dialogue_table.js');
 const { typeable, inputLines } = require('./session.js');
 const { startWebKit } = require('./webkit.js');
 
-const { cases } = readDialogueTable();
+const { cases, texts: { opening, won } } = readDialogueTable();
 const TEST = { timeout: 60000 };
 
 // What a test needs of a browser, whichever drives it.
 // open(url), script(fn source, ...args), type(text), enter(), endInput(),
-// close(); Firefox's also resize(width, height).
+// close(); Firefox's also resize(width, height), click(selector) and
+// press(key).
 async function firefox() {
   const puppeteer = require('puppeteer-core');
   const browser = await puppeteer.launch({
@@ -48,6 +49,8 @@ async function firefox() {
     },
     script: (source) => page.evaluate(`(${source})()`),
     resize: (width, height) => page.setViewport({ width, height }),
+    click: (selector) => page.click(selector),
+    press: (key) => page.keyboard.press(key),
     type: (text) => page.keyboard.type(text),
     enter: () => page.keyboard.press('Enter'),
     async endInput() {
@@ -86,6 +89,16 @@ async function gameWaits(browser) {
       return now === 'waits';
     }
     assert.ok(Date.now() < deadline, 'the game neither waits nor ends');
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+// Waits, by polling, until source (a function's text) is true in the
+// page; fails, saying what did not happen, by the deadline.
+async function until(browser, source, what) {
+  const deadline = Date.now() + 20000;
+  while (!(await browser.script(source))) {
+    assert.ok(Date.now() < deadline, what);
     await new Promise((resolve) => setTimeout(resolve, 20));
   }
 }
@@ -190,5 +203,52 @@ describe('a long line typed in a 360 px window of Firefox', () => {
     assert.equal(await browser.script('() => document.getElementById(\'line\').value.length'), 70);
     await shown('with 70 characters typed');
     assert.deepEqual(await browser.script('() => window.pageErrors'), []);
+  });
+});
+
+// Firefox keeps a dialog's returnValue from one showModal() to the next:
+// the «Terminar» of a run that ended must not end the next run's round
+// when its question is closed with Escape.
+describe('the end-of-input question asked over two runs in Firefox', () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await serve(PAGE, { firstScript: RECORDER });
+    browser = await firefox();
+  });
+
+  after(async () => {
+    await browser.close();
+    await server.close();
+  });
+
+  const asking = (open) => `() => document.getElementById('end-confirm').open === ${open}`;
+
+  it('ends the first run once confirmed, and Escape in the second goes back to its round', TEST, async () => {
+    await browser.open(`${server.origin}/`);
+    assert.ok(await gameWaits(browser));
+    await browser.click('#end-input');
+    await until(browser, asking(true), 'the first run did not ask');
+    await browser.click('#end-yes');
+    await until(browser, '() => window.adivina.ended', 'the first run did not end');
+    await browser.enter();
+    await until(browser, '() => window.adivina.runs === 2', 'no second run');
+    assert.ok(await gameWaits(browser));
+    await browser.click('#end-input');
+    await until(browser, asking(true), 'the second run did not ask');
+    await browser.press('Escape');
+    await until(browser, asking(false), 'Escape left the question open');
+    await until(browser, '() => document.activeElement === document.getElementById(\'line\')',
+      'the focus is not back in the field');
+    await browser.type('42');
+    await browser.enter();
+    await gameWaits(browser);
+    // Had the round been ended, Enter would have started a third run.
+    const { output, runs, errors } = await browser.script(`() => ({
+      output: window.adivina.output, runs: window.adivina.runs, errors: window.pageErrors })`);
+    assert.equal(runs, 2, 'Escape ended the second run\'s round');
+    assert.equal(output, opening + won);
+    assert.deepEqual(errors, [], 'page errors');
   });
 });

@@ -403,17 +403,20 @@ describe('the page as a site', () => {
         });
         missing = false;
         await page.keyboard.press('Enter');
-        await typeSession(page, '42\nn\n');
-        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
+        // Kept as soon as the try has the module: in the middle of the
+        // round, not only once it ends.
+        assert.ok(await gameWaits(page));
         try {
           await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
         } catch (error) {
-          assert.fail(`no worker keeps the page for offline: ${JSON.stringify(await page.evaluate(async () => {
+          assert.fail(`no worker keeps the page for offline in the round: ${JSON.stringify(await page.evaluate(async () => {
             const registration = await navigator.serviceWorker.getRegistration();
             return registration ? ['registered', Boolean(registration.installing), Boolean(registration.waiting),
               Boolean(registration.active)] : 'not registered';
           }))}`);
         }
+        await typeSession(page, '42\nn\n');
+        assert.equal(await page.evaluate(() => window.adivina.output), opening + won + end);
         await context.setOffline(true);
         await page.reload();
         await typeSession(page, '42\nn\n');

@@ -196,6 +196,13 @@ describe('typing', () => {
         await way.enter(page);
         assert.ok(await gameWaits(page));
         assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`));
+        // With the focus away from the field (Tab to «Enviar»), the field's
+        // name takes what the game asked; the screen shows it once still.
+        await page.keyboard.press('Tab');
+        await page.waitForFunction(() => document.activeElement === document.getElementById('send'));
+        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`), 'with the focus on «Enviar»');
+        await page.keyboard.press('Shift+Tab');
+        await page.waitForFunction(() => document.activeElement === document.getElementById('line'));
         await typeSession(page, '42\nn\n', way);
         assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}42\n${won}n\n${end}${
           device === DESKTOP ? DESKTOP_END : PHONE_END}`));

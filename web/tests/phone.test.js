@@ -342,6 +342,10 @@ describe('the buttons pressed from the keyboard', () => {
     // The page asks, its answer «Seguir jugando» in the focus.
     ['«Terminar la entrada», with Shift+Tab and Space, then Space to go on', ['Shift+Tab', 'Space', 'Space'],
       '', opening],
+    // Escape has no button's handler to bring the focus back: the browser
+    // gives it to the button that opened the question.
+    ['«Terminar la entrada», with Shift+Tab and Space, then Escape to go on', ['Shift+Tab', 'Space', 'Escape'],
+      '', opening],
   ];
   for (const [label, keys, line, output] of presses) {
     it(label, TEST, () => withPage(async (page) => {

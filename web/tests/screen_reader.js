@@ -8,12 +8,16 @@
 // a sound driver that discards it; all in a home of their own, so that no
 // setting of the machine's user counts, and with the Spanish locale, as a
 // Spanish-speaking player has Orca. Each process leads a process group
-// that stop() ends by its id, and the test's exit ends any left, whatever
-// happened. What Orca says is what its debug record says it spoke.
+// that stop() ends by its id; a guard (process_guard.js) ends any left,
+// by the same ids, once the test's process is gone, however it went: none
+// of them keeps it alive. What Orca says is what its debug record says it
+// spoke.
 const { spawn, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+
+const { processGuard } = require('./process_guard.js');
 
 // Long enough for a loaded machine: a step waits for what it needs to
 // hear for at most this long.
@@ -145,6 +149,7 @@ async function startScreenReader({ record }) {
   };
 
   const children = [];
+  const guard = processGuard([folder]);
   // What the processes themselves print, beside Orca's record.
   const log = fs.openSync(path.join(path.dirname(record), 'processes.log'), 'w');
   // path: a folder searched for programs before the others.
@@ -158,6 +163,8 @@ async function startScreenReader({ record }) {
       child.once('error', resolve);
     });
     children.push(child);
+    guard.add(child.pid);
+    child.unref();
     return child;
   }
   // What a process writes on its descriptor 3 once it is ready.
@@ -169,6 +176,7 @@ async function startScreenReader({ record }) {
       child.stdio[3].on('data', (data) => {
         text += data;
         if (text.includes('\n')) {
+          child.stdio[3].unref();
           resolve(text.trim());
         }
       });
@@ -177,19 +185,6 @@ async function startScreenReader({ record }) {
   }
 
   let stopped = false;
-  const killAll = () => {
-    for (const child of children) {
-      if (child.exitCode === null && child.signalCode === null) {
-        try {
-          process.kill(-child.pid, 'SIGKILL');
-        } catch (error) {
-          // already gone
-        }
-      }
-    }
-  };
-  process.once('exit', killAll);
-
   async function stop() {
     if (stopped) {
       return;
@@ -219,9 +214,9 @@ async function startScreenReader({ record }) {
         // none left
       }
     }
-    process.removeListener('exit', killAll);
     fs.closeSync(log);
     fs.rmSync(folder, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    guard.stopped();
   }
 
   try {

@@ -26,6 +26,18 @@ function inputLines(input) {
   return input.match(/[^\n]*\n|[^\n]+$/g) || [];
 }
 
+// Resolves as promise does, or fails, naming what it waited for, once the
+// deadline has passed. For DevTools calls, which Playwright gives none:
+// Chromium answers some (Input.insertText, Accessibility.getFullAXTree)
+// only once its renderer has got to them.
+function within(promise, what, deadline = 20000) {
+  let timer;
+  const late = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${what}: no answer within ${deadline / 1000} s`)), deadline);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // Ways of typing a line and of ending the input:
 // keys: key presses, Enter, and Ctrl-D;
 // text: text-input events as an on-screen keyboard sends them (CDP's
@@ -35,15 +47,27 @@ function inputLines(input) {
 //   a character at a time until it is committed (CDP's
 //   Input.imeSetComposition), then a tap on the send button, and the
 //   end-of-input button.
+// Those two wait for the text to be in the field, in place of the field's
+// selection of before, which is what the next key needs.
 async function insertText(page, text, composing) {
-  if (text !== '') {
-    const cdp = await page.context().newCDPSession(page);
-    for (let i = 1; composing && i <= text.length; i += 1) {
-      await cdp.send('Input.imeSetComposition', { text: text.slice(0, i), selectionStart: i, selectionEnd: i });
-    }
-    await cdp.send('Input.insertText', { text });
-    await cdp.detach();
+  if (text === '') {
+    return;
   }
+  const typed = await page.evaluate((inserted) => {
+    const { value, selectionStart, selectionEnd } = document.getElementById('line');
+    return value.slice(0, selectionStart) + inserted + value.slice(selectionEnd);
+  }, text);
+  const cdp = await within(page.context().newCDPSession(page), 'a DevTools session');
+  try {
+    for (let i = 1; composing && i <= text.length; i += 1) {
+      await within(cdp.send('Input.imeSetComposition', { text: text.slice(0, i), selectionStart: i, selectionEnd: i }),
+        'Input.imeSetComposition');
+    }
+    await within(cdp.send('Input.insertText', { text }), 'Input.insertText');
+  } finally {
+    await within(cdp.detach(), 'closing a DevTools session').catch(() => {});
+  }
+  await page.waitForFunction((value) => document.getElementById('line').value === value, typed);
 }
 
 // The end-of-input button, pressed as press(locator) does; where ending
@@ -135,4 +159,6 @@ function paste(page, text) {
   }, text);
 }
 
-module.exports = { gameWaits, typeable, inputLines, typeSession, screenLines, paste, ways };
+module.exports = {
+  gameWaits, typeable, inputLines, typeSession, screenLines, paste, ways, within,
+};

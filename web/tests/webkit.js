@@ -6,12 +6,16 @@
 // no other service, driven by WebKitWebDriver. Keys reach the page either
 // as WebDriver synthesizes them or as a person's do: real X key events
 // (xdotool) that GTK's input method composes, and text on the X clipboard
-// (xclip). Every process started here is stopped by its id on close().
+// (xclip). Every process started here leads a process group of its own,
+// stopped by its id on close(), or, however the test's process went, by a
+// guard (process_guard.js) once it is gone; none keeps it alive.
 const { execFile, spawn } = require('node:child_process');
 const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+
+const { processGuard } = require('./process_guard.js');
 
 // Generous for a busy machine: each X tool answers in milliseconds.
 const TOOL_DEADLINE_MS = 20000;
@@ -51,14 +55,19 @@ function freePort() {
   });
 }
 
-// Resolves to the display's name and its process.
-function virtualDisplay() {
+// Resolves to the display's name and its process; own(process) is told
+// of the process as it starts.
+function virtualDisplay(own) {
   return new Promise((resolve, reject) => {
     const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+      { stdio: ['ignore', 'ignore', 'ignore', 'pipe'], detached: true });
+    own(xvfb);
     xvfb.on('error', reject);
     xvfb.on('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-    xvfb.stdio[3].once('data', (data) => resolve({ display: `:${String(data).trim()}`, xvfb }));
+    xvfb.stdio[3].once('data', (data) => {
+      xvfb.stdio[3].unref();
+      resolve({ display: `:${String(data).trim()}`, xvfb });
+    });
   });
 }
 
@@ -86,24 +95,30 @@ async function startWebKit() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-webkit-'));
   fs.writeFileSync(path.join(home, 'bus.conf'), BUS_CONFIG);
   const started = [];
+  const guard = processGuard([home]);
+  function own(child) {
+    started.push(child);
+    guard.add(child.pid);
+    child.unref();
+  }
   let screen;
   let driver;
   async function close() {
     if (driver) {
       await driver.quit().catch(() => {});
     }
-    for (const [child, group] of started.reverse()) {
+    for (const child of started.reverse()) {
       try {
-        process.kill(group ? -child.pid : child.pid);
+        process.kill(-child.pid);
       } catch (error) {
         // already gone
       }
     }
     fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    guard.stopped();
   }
   try {
-    screen = await virtualDisplay();
-    started.push([screen.xvfb, false]);
+    screen = await virtualDisplay(own);
     const env = {
       ...process.env,
       DISPLAY: screen.display,
@@ -115,11 +130,11 @@ async function startWebKit() {
     };
     await run('setxkbmap', ['-layout', 'es', '-option', 'compose:menu'], env);
     const port = await freePort();
-    // In a process group of its own: the bus, the driver, the browser and
-    // its helpers end together.
+    // The bus, the driver, the browser and its helpers, in one group: they
+    // end together.
     const session = spawn('dbus-run-session', [`--config-file=${path.join(home, 'bus.conf')}`, '--',
       'WebKitWebDriver', `--port=${port}`], { stdio: 'ignore', env, detached: true });
-    started.push([session, true]);
+    own(session);
     const capabilities = new Capabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },
@@ -165,13 +180,14 @@ async function startWebKit() {
           clip.kill();
         }
         clip = spawn('xclip', ['-quiet', '-selection', 'clipboard', '-i'],
-          { stdio: ['pipe', 'ignore', 'pipe'], env });
-        started.push([clip, false]);
+          { stdio: ['pipe', 'ignore', 'pipe'], env, detached: true });
+        own(clip);
         // -quiet says so once it holds the selection.
         await new Promise((resolve, reject) => {
           clip.on('error', reject);
           clip.stderr.on('data', (data) => {
             if (/Waiting for selection requests/.test(String(data))) {
+              clip.stderr.unref();
               resolve();
             }
           });
