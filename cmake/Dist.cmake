@@ -44,7 +44,19 @@ if(NOT signer STREQUAL ADIVINA_MAINTAINER)
     "\"${signer}\", while ADIVINA_MAINTAINER is \"${ADIVINA_MAINTAINER}\": "
     "both go into the packages, and must agree.\n")
 endif()
+# The maintainer's key that README and LEEME publish.
+include(${PROJECT_SOURCE_DIR}/cmake/KeyFingerprint.cmake)
+string(APPEND refusals "${ADIVINA_KEY_REFUSAL}")
 file(WRITE ${PROJECT_BINARY_DIR}/dist-refusals.txt "${refusals}")
+# A signing key other than the published one, which make_dist.cmake
+# refuses too, for the key the build is given.
+string(TOUPPER "$ENV{ADIVINA_SIGNING_KEY}" signing_key)
+if(NOT signing_key STREQUAL "" AND ADIVINA_KEY_REFUSAL STREQUAL ""
+   AND NOT signing_key STREQUAL ADIVINA_KEY_FINGERPRINT)
+  string(APPEND refusals "ADIVINA_SIGNING_KEY is ${signing_key}, while "
+    "README.md and LEEME.md publish ${ADIVINA_KEY_FINGERPRINT} as the "
+    "maintainer's key: sign with that one, or publish this one.\n")
+endif()
 # A tree that differs from its commit, which make_dist.cmake looks at
 # again as it builds, since the tree may change in between.
 include(${PROJECT_SOURCE_DIR}/packaging/uncommitted.cmake)
@@ -59,10 +71,14 @@ endif()
 
 # The settings the builds get, in a file rather than on a command line, so
 # that no character of the maintainer's name reaches a shell; the source
-# archive carries this file as packaging/release-settings.
+# archive carries this file as packaging/release-settings. The key's
+# fingerprint, which README and LEEME give, is recorded with them for the
+# release's own use (the signing key's check, the site's key page); a
+# build reads it from the documents.
 file(WRITE ${PROJECT_BINARY_DIR}/release-settings
   "ADIVINA_MAINTAINER=${ADIVINA_MAINTAINER}\nADIVINA_APP_ID=${ADIVINA_APP_ID}\n"
-  "ADIVINA_SITE_URL=${ADIVINA_SITE_URL}\n")
+  "ADIVINA_SITE_URL=${ADIVINA_SITE_URL}\n"
+  "ADIVINA_KEY_FINGERPRINT=${ADIVINA_KEY_FINGERPRINT}\n")
 # The RPMs' build recipe, for rpmbuild, and the pacman packages', for
 # makepkg.
 include(${PROJECT_SOURCE_DIR}/cmake/Rpm.cmake)

@@ -39,6 +39,10 @@ foreach(line IN LISTS settings)
     set(app_id "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^ADIVINA_SITE_URL=(.*)$")
     set(site_url "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ADIVINA_KEY_FINGERPRINT=(.*)$")
+    # The maintainer's key as README and LEEME publish it
+    # (cmake/KeyFingerprint.cmake).
+    set(key_fingerprint "${CMAKE_MATCH_1}")
   endif()
 endforeach()
 
@@ -60,9 +64,17 @@ if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
     "--list-secret-keys --with-colons shows it on its fpr lines.")
 endif()
 # What the dist configure warned of (cmake/Dist.cmake), refused when the
-# key is given to the build alone.
-# And a tree that differs from its commit now.
+# key is given to the build alone; a key other than the one README and
+# LEEME publish, which a downloader's first check would refuse.
 file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
+string(TOUPPER "${signing_key}" signing_key_upper)
+if(refusals STREQUAL "" AND NOT signing_key STREQUAL ""
+   AND NOT signing_key_upper STREQUAL key_fingerprint)
+  string(APPEND refusals "ADIVINA_SIGNING_KEY is ${signing_key_upper}, while README.md "
+    "and LEEME.md publish ${key_fingerprint} as the maintainer's key: sign "
+    "with that one, or publish this one.\n")
+endif()
+# And a tree that differs from its commit now.
 include(${CMAKE_CURRENT_LIST_DIR}/uncommitted.cmake)
 adivina_uncommitted(uncommitted ${SOURCE_DIR})
 if((NOT signing_key STREQUAL "" OR authenticode_signs)
@@ -253,10 +265,12 @@ function(windows_archive build_dir)
   zip_folder(${name})
 endfunction()
 
-# The page as a static site, to put in any folder of any web host.
+# The page as a static site, to put in any folder of any web host, with
+# the game's licence, which its notices' README names, beside them.
 function(web_archive build_dir)
   set(name adivina-${VERSION}-web)
-  file(COPY ${build_dir}/page/ DESTINATION ${staging}/${name}
+  file(COPY ${build_dir}/page/ ${SOURCE_DIR}/LICENSE
+    DESTINATION ${staging}/${name}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   notices(${build_dir} ${staging}/${name}/licenses)
   zip_folder(${name})
@@ -291,8 +305,12 @@ authenticode(${downloads}/${name}.msi ${name}.msi)
 windows_manifests()
 
 # Debian's Emscripten runs its tools with a Node.js that must find
-# Debian's own JavaScript packages.
+# Debian's own JavaScript packages, and with the python3 first on the
+# PATH unless told: it is given Debian's, which the build-information
+# file names (a python3 of the builder's own, pyenv's say, no package
+# owns).
 set(ENV{NODE_PATH} /usr/share/nodejs)
+set(ENV{EMSDK_PYTHON} /usr/bin/python3)
 build_with_preset(web)
 web_archive(${BINARY_DIR}/web)
 
@@ -310,9 +328,10 @@ rpm_packages(x86_64 aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/make_pacman.cmake)
 pacman_packages()
 
-# What the files were built with: the Debian packages and their versions.
-run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION}
-  ${downloads}/adivina-${VERSION}.tar.gz ${downloads}/adivina-${VERSION}.buildinfo)
+# What the files were built with: the Debian packages and their versions,
+# their origins, and which of them shape each file.
+run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION} ${BINARY_DIR}
+  ${downloads}/adivina-${VERSION}.buildinfo)
 
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the
 # name; the list is named for its release, so that the files of several
