@@ -20,7 +20,7 @@
 # The licence of the release's Linux programs, as one SPDX expression: the
 # game's, and those of the code a static program carries, glibc's libc.a
 # and GCC's runtime (libstdc++.a, libgcc.a), as their notices give them.
-# The RPMs' recipe reads it (packaging/check-rpm checks it against the
+# The RPMs' recipe reads it (packaging/checks/check-rpm checks it against the
 # sources the notices name).
 set(ADIVINA_LINUX_LICENSE
   "MIT AND LGPL-2.1-or-later AND GPL-3.0-or-later WITH GCC-exception-3.1")

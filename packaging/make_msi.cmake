@@ -10,7 +10,7 @@
 #                             maintainer, site_url and epoch set
 #   cmake -D TREE=... -D OUTPUT=... -D VERSION=... -D "maintainer=..."
 #     -D site_url=... -D epoch=... -P packaging/make_msi.cmake
-#                             the same alone (packaging/check-msi makes a
+#                             the same alone (packaging/checks/check-msi makes a
 #                             next release's installer this way)
 
 # The game's name for Windows Installer, the same in every release.

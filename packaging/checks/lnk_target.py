@@ -1,6 +1,6 @@
 """Prints what a Windows shortcut (.lnk) runs, as Explorer reads it: the
 target's path, then its arguments and its working folder, one a line.
-  python3 packaging/lnk_target.py FILE.lnk
+  python3 packaging/checks/lnk_target.py FILE.lnk
 """
 
 import struct

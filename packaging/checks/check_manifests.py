@@ -7,8 +7,8 @@ under the site's downloads/VERSION/, the codes those of the installer.
 Then the same check must refuse copies with one fault each: an unquoted
 date, a changed hash, an address of another release, a missing field, a
 field the format does not have.
-  /usr/bin/python3 packaging/check_manifests.py DOWNLOADS VERSION SITE_URL
-(packaging/check-manifests runs it on a release's files).
+  /usr/bin/python3 packaging/checks/check_manifests.py DOWNLOADS VERSION SITE_URL
+(packaging/checks/check-manifests runs it on a release's files).
 """
 
 import datetime
