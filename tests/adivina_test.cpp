@@ -61,7 +61,8 @@ TEST_P(dialogue_test, writes_exactly_the_expected_bytes_and_exits_0) {
       typed == line_ends::crlf ? with_crlf(session.input) : session.input;
   run_result result = run_program(options);
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.output, shown(session.output));
+  EXPECT_EQ(result.output, shown(session.output))
+      << texts_note(table, session.output, result.output);
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -85,14 +86,16 @@ TEST(program, survives_huge_unreadable_input) {
   options.input.assign(200 << 20, 'a');
   run_result letters = run_program(options);
   EXPECT_FALSE(letters.timed_out);
-  EXPECT_EQ(letters.output, shown(opening + end));
+  EXPECT_EQ(letters.output, shown(opening + end))
+      << texts_note(table, opening + end, letters.output);
   EXPECT_EQ(letters.exit_status, 0);
 
   options.input.assign(100 << 20, '7');
   options.input.insert(0, "500 ");
   run_result digits = run_program(options);
   EXPECT_FALSE(digits.timed_out);
-  EXPECT_EQ(digits.output, shown(opening + high + end));
+  EXPECT_EQ(digits.output, shown(opening + high + end))
+      << texts_note(table, opening + high + end, digits.output);
   EXPECT_EQ(digits.exit_status, 0);
 }
 
@@ -102,7 +105,8 @@ TEST(program, ignores_its_arguments) {
   options.arguments = {"--help", "-v", "7"};
   run_result result = run_program(options);
   ASSERT_FALSE(result.timed_out);
-  EXPECT_EQ(result.output, shown(opening + high + won + end));
+  EXPECT_EQ(result.output, shown(opening + high + won + end))
+      << texts_note(table, opening + high + won + end, result.output);
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -113,8 +117,10 @@ TEST(program, plays_the_same_secrets_in_every_run) {
   ASSERT_FALSE(first.timed_out);
   run_result second = run_program(options);
   ASSERT_FALSE(second.timed_out);
-  EXPECT_EQ(first.output, shown(opening + high + low + won + end + opening +
-                                low + won + end + opening + won + end));
+  const std::string expected = opening + high + low + won + end + opening +
+                               low + won + end + opening + won + end;
+  EXPECT_EQ(first.output, shown(expected))
+      << texts_note(table, expected, first.output);
   EXPECT_EQ(first.output, second.output);
 }
 
@@ -126,7 +132,8 @@ TEST(program, input_that_cannot_be_read_ends_with_status_1) {
     options.input_as = kind;
     run_result result = run_program(options);
     EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.output, shown(opening + end));
+    EXPECT_EQ(result.output, shown(opening + end))
+        << texts_note(table, opening + end, result.output);
     EXPECT_EQ(result.exit_status, 1);
   }
 }
@@ -150,7 +157,8 @@ TEST(program, a_read_that_finds_nothing_is_not_the_end) {
       "sh"};
   run_result result = run_program(options);
   EXPECT_FALSE(result.timed_out);
-  EXPECT_EQ(result.output, shown(opening + high + won + end));
+  EXPECT_EQ(result.output, shown(opening + high + won + end))
+      << texts_note(table, opening + high + won + end, result.output);
   EXPECT_EQ(result.exit_status, 0);
 }
 
@@ -248,7 +256,8 @@ TEST_P(prompt_test, each_prompt_arrives_before_the_program_waits) {
   for (const auto& [typed, answer] : exchanges) {
     ASSERT_TRUE(game.send(typed));
     ASSERT_TRUE(game.expect(seen(answer)))
-        << "after " << typed << "got: " << game.unmatched();
+        << "after " << typed << "got: " << game.unmatched() << "\n"
+        << texts_note(table, answer, game.unmatched());
   }
   run_result result = game.wait();
   EXPECT_EQ(result.exit_status, 0);
@@ -285,7 +294,8 @@ TEST_P(nonblocking_test, a_slow_reader_gets_every_byte) {
   // Not EXPECT_EQ: a difference would print megabytes.
   const std::string want = seen_over(GetParam(), expected);
   EXPECT_TRUE(result.output == want)
-      << result.output.size() << " bytes instead of " << want.size();
+      << result.output.size() << " bytes instead of " << want.size() << ".\n"
+      << texts_note(table, want, result.output);
   EXPECT_EQ(result.exit_status, 0);
 }
 

@@ -173,3 +173,57 @@ dialogue_table read_dialogue_table(const std::string& path) {
   }
   return table;
 }
+
+namespace {
+
+// Line ends as the table writes them: a Windows program, or a terminal,
+// shows each as CR LF.
+std::string with_lf(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    if (c != '\r') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::size_t count_of(const std::string& text, const std::string& in) {
+  std::size_t count = 0;
+  for (std::size_t at = in.find(text); at != std::string::npos;
+       at = in.find(text, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string texts_note(const dialogue_table& table, const std::string& expected,
+                       const std::string& written) {
+  const std::string want = with_lf(expected);
+  const std::string got = with_lf(written);
+  std::ostringstream note;
+  std::string names;
+  for (const auto& [name, text] : table.texts) {
+    // The prompt and the line end stand everywhere, and tell nothing.
+    if (text.size() <= 2) {
+      continue;
+    }
+    const std::size_t wanted = count_of(text, want);
+    const std::size_t found = count_of(text, got);
+    if (wanted != found) {
+      note << "The text \"" << name << "\" of tests/dialogues.txt is written "
+           << found << " times, where " << wanted << " are expected.\n";
+      names += " " + name;
+    }
+  }
+  note << "A text of the game stands in src/game/texts.h (what the game "
+          "writes), tests/dialogues.txt (what the tests expect) and "
+          "model/dialogue_model.cpp (the oracle, written apart), and in the "
+          "documents and checks that `python3 tools/text-places"
+       << (names.empty() ? " NAME" : names)
+       << "` lists: a changed text changes in every one (CONTRIBUTING.md, "
+          "Changing one of the game's texts).";
+  return note.str();
+}

@@ -24,4 +24,11 @@ struct dialogue_table {
 dialogue_table read_dialogue_table();
 dialogue_table read_dialogue_table(const std::string& path);
 
+// What a test adds to its message when bytes written are not the bytes
+// expected: each of the table's texts that the two hold a different number
+// of times, and every place a text of the game stands, so that whoever
+// changed one text in one place learns where else it must change.
+std::string texts_note(const dialogue_table& table, const std::string& expected,
+                       const std::string& written);
+
 #endif  // ADIVINA_TESTS_DIALOGUE_TABLE_H_

@@ -15,13 +15,16 @@ namespace {
 // The table and the model are written apart, from the same rules: each
 // case's expected bytes must be what the model says a fresh run writes.
 TEST(dialogue_table, every_case_is_what_the_model_says) {
-  std::vector<dialogue> cases = read_dialogue_table().cases;
-  ASSERT_FALSE(cases.empty());
+  const dialogue_table table = read_dialogue_table();
+  ASSERT_FALSE(table.cases.empty());
   std::set<std::string> names;
-  for (const dialogue& d : cases) {
+  for (const dialogue& d : table.cases) {
     EXPECT_TRUE(names.insert(d.name).second) << "two cases named " << d.name;
     std::uint32_t fresh_generator = 1;
-    EXPECT_EQ(run_model(d.input, fresh_generator).output, d.output) << d.name;
+    const std::string modelled = run_model(d.input, fresh_generator).output;
+    EXPECT_EQ(modelled, d.output)
+        << d.name << ": the model writes other than the table.\n"
+        << texts_note(table, d.output, modelled);
   }
 }
 
@@ -35,6 +38,53 @@ TEST(dialogue_table, a_text_named_twice_is_an_error_on_its_line) {
     EXPECT_EQ(std::string(error.what()), path + ":4: a second text named a");
   }
   std::remove(path.c_str());
+}
+
+// A failure's note names the texts that came out otherwise, and the
+// command that lists where they stand; line ends as a Windows program or a
+// terminal writes them are the same text.
+TEST(dialogue_table, a_failure_names_the_texts_written_otherwise) {
+  const dialogue_table table = read_dialogue_table();
+  const std::string& opening = table.texts.at("opening");
+  const std::string& low = table.texts.at("low");
+  const std::string& high = table.texts.at("high");
+  struct note_case {
+    std::string written;
+    std::vector<std::string> named;  // in the table's order of names
+    std::string command;
+  };
+  const note_case cases[] = {
+      {opening + high + low, {}, "text-places NAME`"},
+      {opening + high + high,
+       {"high\" of tests/dialogues.txt is written 2 "
+        "times, where 1 are",
+        "low\" of tests/dialogues.txt is written 0 "
+        "times, where 1 are"},
+       "text-places high low`"},
+      {opening + "? El valor es bajo.\n? ",
+       {"high\" of tests/dialogues.txt is written 0 times, where 1",
+        "low\" of tests/dialogues.txt is written 0 times, where 1"},
+       "text-places high low`"},
+  };
+  for (const note_case& c : cases) {
+    std::string crlf;
+    for (char ch : c.written) {
+      crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    for (const std::string& written : {c.written, crlf}) {
+      const std::string note = texts_note(table, opening + high + low, written);
+      std::size_t at = 0;
+      for (const std::string& named : c.named) {
+        at = note.find("The text \"" + named, at);
+        EXPECT_NE(at, std::string::npos) << named << " in:\n" << note;
+      }
+      EXPECT_EQ(note.find("The text \"opening"), std::string::npos) << note;
+      EXPECT_NE(note.find("src/game/texts.h"), std::string::npos) << note;
+      EXPECT_NE(note.find("model/dialogue_model.cpp"), std::string::npos);
+      EXPECT_NE(note.find("`python3 tools/" + c.command), std::string::npos)
+          << note;
+    }
+  }
 }
 
 TEST(dialogue_model, takes_only_the_answer_when_the_player_declines) {

@@ -31,7 +31,8 @@ TEST_P(check_guess_test, writes_one_hint_on_a_miss_and_nothing_on_a_hit) {
   bool hit = check_guess(c.guess, c.secret);
   std::cout.rdbuf(saved);
   EXPECT_EQ(hit, c.hit);
-  EXPECT_EQ(captured.str(), c.written);
+  EXPECT_EQ(captured.str(), c.written)
+      << texts_note(table, c.written, captured.str());
 }
 
 constexpr std::int32_t lowest = std::numeric_limits<std::int32_t>::min();
