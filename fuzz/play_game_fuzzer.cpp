@@ -287,8 +287,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   model_run expected = run_model(bytes, model_generator);
   if (output.str() != expected.output) {
-    report(bytes, "the game wrote other bytes than the model", expected.output,
-           output.str());
+    // A text changed in the game alone differs from the model on the first
+    // miss; say where else it stands.
+    report(bytes,
+           "the game wrote other bytes than the model (a text of the game "
+           "stands in src/game/texts.h, model/dialogue_model.cpp and "
+           "tests/dialogues.txt, and where `python3 tools/text-places` "
+           "finds it: CONTRIBUTING.md, Changing one of the game's texts)",
+           expected.output, output.str());
   }
   if (reached_end == expected.declined) {
     report(bytes,
