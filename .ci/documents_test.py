@@ -64,5 +64,40 @@ class Blocks(unittest.TestCase):
                 self.assertIn(where, str(failed.exception))
 
 
+class Links(unittest.TestCase):
+    def test_links_to_what_is_there_pass_and_each_broken_one_is_named(self):
+        root = Path(tempfile.mkdtemp(dir=SCRATCH.name))
+        (root / "doc" / "es").mkdir(parents=True)
+        (root / "doc" / "picture.png").write_bytes(b"")
+        (root / "doc" / "install.md").write_text(
+            "# Installing\n\n## The RPM\n\n## What it's for\n\n## The RPM\n\n"
+            "Back to [README](../README.md#get-it-and-play), or [up](#the-rpm).\n",
+            encoding="utf-8")
+        good = ("# adivina\n\n## Get it and play\n\n![a picture](doc/picture.png)\n"
+                "[the RPM](doc/install.md#the-rpm), [the second](doc/install.md#the-rpm-1), "
+                "[why](doc/install.md#what-its-for), [the folder](doc/es), "
+                "[the site](https://example.org/x.md#nowhere)\n"
+                "`[not a link](nowhere.md)`\n<!-- ci: skip: an example -->\n```\n"
+                "[nor this](nowhere.md)\n```\n")
+        (root / "README.md").write_text(good, encoding="utf-8")
+        documents.check_links(["README.md", "doc/install.md"], root)
+        for broken, expected in (
+                ("[gone](doc/es/install.md)", "README.md:12: the link "
+                 "doc/es/install.md names doc/es/install.md, which is not there"),
+                ("![gone](doc/es/picture.png)", "README.md:12: the link "
+                 "doc/es/picture.png names doc/es/picture.png"),
+                ("[a part](doc/install.md#the-deb)", "README.md:12: the link "
+                 "doc/install.md#the-deb: doc/install.md has no heading "
+                 "whose anchor is #the-deb"),
+                ("[here](#the-page)", "README.md:12: the link #the-page: "
+                 "README.md has no heading")):
+            with self.subTest(broken):
+                (root / "README.md").write_text(good + broken + "\n",
+                                                encoding="utf-8")
+                with self.assertRaises(SystemExit) as failed:
+                    documents.check_links(["README.md", "doc/install.md"], root)
+                self.assertIn(expected, str(failed.exception))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""The check that README.md and LEEME.md say the same: shown to find each
-kind of difference on small documents, and none where they agree."""
+"""The check that README.md and LEEME.md, and each document of doc/ and its
+Spanish one, say the same: shown to find each kind of difference on small
+documents, and none where they agree."""
 
+import tempfile
 import unittest
 from importlib.machinery import SourceFileLoader
 from pathlib import Path
@@ -135,6 +137,50 @@ class Differences(unittest.TestCase):
                 found = "\n".join(compare(readme, leeme))
                 for text in expected:
                     self.assertIn(text, found)
+
+
+class Pairs(unittest.TestCase):
+    """The documents of doc/ are checked as README and LEEME are: each
+    against its Spanish one in doc/es/, which must be there."""
+
+    def tree(self, files):
+        root = Path(self.enterContext(tempfile.TemporaryDirectory()))
+        for name, text in files.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text, encoding="utf-8")
+        return root
+
+    def check(self, files):
+        headings = {"README.md": HEADINGS, "doc/play.md": HEADINGS}
+        return translation.check(self.tree(files), headings)
+
+    def test_a_pair_of_doc_agreeing_passes_and_one_drifting_is_named(self):
+        agreeing = {"README.md": README, "LEEME.md": LEEME,
+                    "doc/play.md": README, "doc/es/play.md": LEEME}
+        found, differences = self.check(agreeing)
+        self.assertEqual(found, [("README.md", "LEEME.md"),
+                                 ("doc/play.md", "doc/es/play.md")])
+        self.assertEqual(differences, [])
+        drifting = {**agreeing, "doc/es/play.md":
+                    LEEME.replace("59,5 KiB", "60,1 KiB")}
+        _, differences = self.check(drifting)
+        found = "\n".join(differences)
+        self.assertIn("(doc/play.md:1), \"juego\" (doc/es/play.md:1)", found)
+        self.assertIn("only in doc/play.md:3: the figure 59.5 KiB", found)
+        self.assertIn("only in doc/es/play.md:3: the figure 60.1 KiB", found)
+
+    def test_a_document_without_its_other_language_is_named(self):
+        for files, expected in (
+                ({"doc/play.md": README},
+                 "doc/play.md has no Spanish document doc/es/play.md"),
+                ({"doc/es/play.md": LEEME},
+                 "doc/es/play.md has no English document doc/play.md"),
+                ({"doc/host.md": README, "doc/es/host.md": LEEME},
+                 "doc/host.md has no table of Spanish titles")):
+            with self.subTest(expected):
+                _, differences = self.check(
+                    {"README.md": README, "LEEME.md": LEEME, **files})
+                self.assertIn(expected, "\n".join(differences))
 
 
 if __name__ == "__main__":

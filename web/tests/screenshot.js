@@ -18,7 +18,10 @@ const { typeSession } = require('./session.js');
 const { withText } = require('./png_text.js');
 
 const PICTURE = path.join(__dirname, '..', '..', 'doc', 'web-session.png');
-const SESSION = '500\n250\n42\nn\n';
+// Two guesses too high and one too low, then the end of input, as
+// README's session: the picture shows both hints and keeps the secret
+// for the player to find.
+const SESSION = '500\n100\n20\n';
 // Dark, as the picture has always been; the page follows the system's
 // scheme, and Playwright's is light.
 const VIEW = { viewport: { width: 760, height: 470 }, colorScheme: 'dark' };
