@@ -33,8 +33,8 @@ include(${PROJECT_SOURCE_DIR}/packaging/authenticode.cmake)
 set(refusals "")
 foreach(setting IN LISTS ADIVINA_PLACEHOLDERS)
   string(APPEND refusals "${setting} is the placeholder "
-    "\"${${setting}}\": set it with -D${setting}=... (CONTRIBUTING.md, "
-    "Making a release).\n")
+    "\"${${setting}}\": set it with -D${setting}=... ("
+    "doc/contributing/releasing.md).\n")
 endforeach()
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog trailer
   REGEX "^ -- " LIMIT_COUNT 1 ENCODING UTF-8)

@@ -3,7 +3,7 @@
 # (README, Checking a download). It is written in the documents
 # themselves, so that the repository's README, every download's copy and
 # the site give the same one; FINGERPRINT stands there until the
-# maintainer writes theirs (CONTRIBUTING.md, Making a release). Sets
+# maintainer writes theirs (doc/contributing/releasing.md). Sets
 # ADIVINA_KEY_FINGERPRINT to what both give, and ADIVINA_KEY_REFUSAL to
 # why a signed release refuses them ("" when it does not): the
 # placeholder, or documents that give none, several, or different ones.
@@ -43,5 +43,5 @@ endforeach()
 if(ADIVINA_KEY_REFUSAL STREQUAL "" AND ADIVINA_KEY_FINGERPRINT STREQUAL ADIVINA_KEY_PLACEHOLDER)
   string(APPEND ADIVINA_KEY_REFUSAL "README.md and LEEME.md give the placeholder "
     "${ADIVINA_KEY_PLACEHOLDER} as the maintainer's key: write your key's "
-    "full fingerprint in its place (CONTRIBUTING.md, Making a release).\n")
+    "full fingerprint in its place (doc/contributing/releasing.md).\n")
 endif()

@@ -155,7 +155,7 @@ those source packages at their versions: from any Debian mirror
 (apt-get source PACKAGE=VERSION) or from https://snapshot.debian.org/.
 To relink the program with a changed library, build it from the game's
 complete sources, the release file adivina-${PROJECT_VERSION}.tar.gz
-(its CONTRIBUTING.md says how): the build is reproducible, so the same
+(its doc/contributing/releasing.md says how): the build is reproducible, so the same
 tools give the same program to the byte.
 ")
   list(REMOVE_DUPLICATES source_packages)

@@ -4,7 +4,7 @@
 # package repositories), and the AppStream id (the desktop entry's and the
 # metadata's file names, the metadata's id and its launchable). All three
 # default to placeholders, which whoever makes a release
-# replaces (CONTRIBUTING.md, Making a release). A release's source archive
+# replaces (doc/contributing/releasing.md). A release's source archive
 # records the values it was made with in packaging/release-settings, one
 # NAME=VALUE a line, as it records its date: a build from the archive
 # takes them from there, so that it makes the same files with no setting

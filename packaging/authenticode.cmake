@@ -27,7 +27,7 @@ if(NOT codesign_cert STREQUAL "" OR NOT codesign_key STREQUAL "")
         OR IS_DIRECTORY "${path}")
       message(FATAL_ERROR "ADIVINA_CODESIGN_${setting} is \"${path}\": "
         "give both ADIVINA_CODESIGN_CERT and ADIVINA_CODESIGN_KEY, each the "
-        "full path of a file (CONTRIBUTING.md, Making a release).")
+        "full path of a file (doc/contributing/releasing.md).")
     endif()
   endforeach()
   if(NOT codesign_from STREQUAL "")
@@ -70,7 +70,7 @@ function(authenticode file published)
     endif()
     # osslsigncode checks the signature it attaches against the CAs it
     # trusts, and fails without the signer's; that is the players' check
-    # (CONTRIBUTING.md, Checking a release), not the rebuild's, whose
+    # (doc/contributing/releasing.md, Checking a release), not the rebuild's, whose
     # files either match the release's checksums or do not.
     execute_process(COMMAND osslsigncode attach-signature
         -sigin ${file}.signature -in ${file} -out ${file}.signed

@@ -1,8 +1,8 @@
 # The manifests that winget and Scoop install the Windows release from,
 # as release files beside the zip and the installer they name, each with
 # their SHA-256 and their addresses on the game's site, under
-# downloads/VERSION/. The maintainer submits them (CONTRIBUTING.md, Making
-# a release) under the names winget's community repository and a Scoop
+# downloads/VERSION/. The maintainer submits them (doc/contributing/
+# releasing.md) under the names winget's community repository and a Scoop
 # bucket want, which are not a release's.
 #   adivina-VERSION-winget.yaml                 winget's version manifest,
 #   adivina-VERSION-winget.installer.yaml       its installers: the zip, a
