@@ -7,6 +7,8 @@
 // webkit.js starts it).
 // Each case byte-exact against the table, failing on any page error.
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 
 const { serve, RECORDER, PAGE } = require('./browser.js');
@@ -155,6 +157,54 @@ for (const [name, start] of engines) {
         assert.deepEqual([...result.errors, ...browser.errors], [], 'page errors');
       });
     }
+  });
+}
+
+// A connection cut halfway through the module: the player is told so, in
+// each engine as in Chromium, and nothing else goes wrong on the page.
+for (const [name, start] of engines) {
+  describe(`a connection cut during the load, in ${name}`, () => {
+    let server;
+    let browser;
+
+    before(async () => {
+      server = await serve(PAGE, {
+        firstScript: RECORDER,
+        answer(pathname, request, response) {
+          if (!pathname.endsWith('.wasm')) {
+            return false;
+          }
+          const body = fs.readFileSync(path.join(PAGE, pathname));
+          response.writeHead(200, { 'Content-Type': 'application/wasm', 'Content-Length': body.length });
+          response.write(body.subarray(0, body.length >> 1), () => setTimeout(() => request.socket.destroy(), 100));
+          return true;
+        },
+      });
+      browser = await start();
+    });
+
+    after(async () => {
+      await browser.close();
+      await server.close();
+    });
+
+    it('says the connection was cut, with no error on the page', TEST, async () => {
+      await browser.open(`${server.origin}/`);
+      assert.equal(await gameWaits(browser), false);
+      // Errors the page did not handle are reported a moment after.
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      const result = await browser.script(`() => ({
+        lines: document.getElementById('transcript').textContent.split('\\n'),
+        status: window.adivina.status, errors: window.pageErrors })`);
+      assert.deepEqual({
+        lines: result.lines.slice(-3), status: result.status, errors: [...result.errors, ...browser.errors],
+      }, {
+        lines: ['[No se pudo cargar el juego: se cortó la conexión con el servidor.]',
+          '[Pulsa Intro para intentarlo otra vez.]', ''],
+        status: 127,
+        errors: [],
+      });
+    });
   });
 }
 
