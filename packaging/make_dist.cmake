@@ -39,8 +39,19 @@ foreach(line IN LISTS settings)
     set(app_id "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^ADIVINA_SITE_URL=(.*)$")
     set(site_url "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^ADIVINA_KEY_FINGERPRINT=(.*)$")
+    # The maintainer's key as README and LEEME publish it
+    # (cmake/KeyFingerprint.cmake).
+    set(key_fingerprint "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+
+# The Windows program's and installer's Authenticode signatures, when a
+# code-signing certificate is given (authenticode.cmake); the installer
+# and the manifests that winget and Scoop install from.
+include(${CMAKE_CURRENT_LIST_DIR}/authenticode.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/make_msi.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/make_manifests.cmake)
 
 # Signs with the key that ADIVINA_SIGNING_KEY names, if any: its
 # fingerprint, for a key in the builder's own GNUPGHOME.
@@ -53,12 +64,21 @@ if(NOT signing_key STREQUAL "" AND NOT (signing_key MATCHES "^[0-9A-Fa-f]+$"
     "--list-secret-keys --with-colons shows it on its fpr lines.")
 endif()
 # What the dist configure warned of (cmake/Dist.cmake), refused when the
-# key is given to the build alone.
-# And a tree that differs from its commit now.
+# key is given to the build alone; a key other than the one README and
+# LEEME publish, which a downloader's first check would refuse.
 file(READ ${BINARY_DIR}/dist-refusals.txt refusals)
+string(TOUPPER "${signing_key}" signing_key_upper)
+if(refusals STREQUAL "" AND NOT signing_key STREQUAL ""
+   AND NOT signing_key_upper STREQUAL key_fingerprint)
+  string(APPEND refusals "ADIVINA_SIGNING_KEY is ${signing_key_upper}, while README.md "
+    "and LEEME.md publish ${key_fingerprint} as the maintainer's key: sign "
+    "with that one, or publish this one.\n")
+endif()
+# And a tree that differs from its commit now.
 include(${CMAKE_CURRENT_LIST_DIR}/uncommitted.cmake)
 adivina_uncommitted(uncommitted ${SOURCE_DIR})
-if(NOT signing_key STREQUAL "" AND NOT "${refusals}${uncommitted}" STREQUAL "")
+if((NOT signing_key STREQUAL "" OR authenticode_signs)
+    AND NOT "${refusals}${uncommitted}" STREQUAL "")
   message(FATAL_ERROR "A signed release is refused:\n${refusals}${uncommitted}")
 elseif(NOT uncommitted STREQUAL "")
   message(WARNING "${uncommitted}")
@@ -177,9 +197,29 @@ function(linux_archive build_dir arch)
 endfunction()
 
 # Text files as Notepad shows them: .txt, with CR LF line ends, and links
-# from one document to another by the names they have in the zip.
+# from one document to another by the names they have in the zip. README
+# and LEEME as plain text: without the marks for CI's runs of their
+# commands, and their commands indented rather than fenced.
 function(windows_text source destination)
   file(READ ${source} text)
+  if(source MATCHES "\\.md$")
+    string(REGEX REPLACE "<!-- ci: [^\n]*-->\n" "" text "${text}")
+    set(plain "")
+    string(FIND "${text}" "\n```" open)
+    while(open GREATER -1)
+      math(EXPR after "${open} + 4")
+      string(SUBSTRING "${text}" 0 ${open} before)
+      string(SUBSTRING "${text}" ${after} -1 text)
+      string(FIND "${text}" "\n```" close)
+      string(SUBSTRING "${text}" 0 ${close} block)
+      math(EXPR after "${close} + 4")
+      string(SUBSTRING "${text}" ${after} -1 text)
+      string(REPLACE "\n" "\n    " block "${block}")
+      string(APPEND plain "${before}${block}")
+      string(FIND "${text}" "\n```" open)
+    endwhile()
+    set(text "${plain}${text}")
+  endif()
   foreach(document README LEEME)
     string(REPLACE "](${document}.md)" "](${document}.txt)" text "${text}")
   endforeach()
@@ -204,6 +244,7 @@ function(windows_archive build_dir)
   set(name adivina-${VERSION}-windows-x86_64)
   set(top ${staging}/${name})
   stripped_program(${build_dir} adivina.exe ${top})
+  authenticode(${top}/adivina.exe ${name}.zip ${name}/adivina.exe)
   windows_text(${build_dir}/doc/README.md ${top}/README.txt)
   windows_text(${build_dir}/doc/LEEME.md ${top}/LEEME.txt)
   windows_text(${SOURCE_DIR}/LICENSE ${top}/LICENSE.txt)
@@ -224,10 +265,12 @@ function(windows_archive build_dir)
   zip_folder(${name})
 endfunction()
 
-# The page as a static site, to put in any folder of any web host.
+# The page as a static site, to put in any folder of any web host, with
+# the game's licence, which its notices' README names, beside them.
 function(web_archive build_dir)
   set(name adivina-${VERSION}-web)
-  file(COPY ${build_dir}/page/ DESTINATION ${staging}/${name}
+  file(COPY ${build_dir}/page/ ${SOURCE_DIR}/LICENSE
+    DESTINATION ${staging}/${name}
     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   notices(${build_dir} ${staging}/${name}/licenses)
   zip_folder(${name})
@@ -255,10 +298,19 @@ linux_archive(${BINARY_DIR}/arm64 arm64)
 
 build_with_preset(windows)
 windows_archive(${BINARY_DIR}/windows)
+# The installer, of the zip's own files.
+set(name adivina-${VERSION}-windows-x86_64)
+adivina_msi(${staging}/${name} ${downloads}/${name}.msi)
+authenticode(${downloads}/${name}.msi ${name}.msi)
+windows_manifests()
 
 # Debian's Emscripten runs its tools with a Node.js that must find
-# Debian's own JavaScript packages.
+# Debian's own JavaScript packages, and with the python3 first on the
+# PATH unless told: it is given Debian's, which the build-information
+# file names (a python3 of the builder's own, pyenv's say, no package
+# owns).
 set(ENV{NODE_PATH} /usr/share/nodejs)
+set(ENV{EMSDK_PYTHON} /usr/bin/python3)
 build_with_preset(web)
 web_archive(${BINARY_DIR}/web)
 
@@ -276,9 +328,10 @@ rpm_packages(x86_64 aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/make_pacman.cmake)
 pacman_packages()
 
-# What the files were built with: the Debian packages and their versions.
-run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION}
-  ${downloads}/adivina-${VERSION}.tar.gz ${downloads}/adivina-${VERSION}.buildinfo)
+# What the files were built with: the Debian packages and their versions,
+# their origins, and which of them shape each file.
+run(bash ${CMAKE_CURRENT_LIST_DIR}/make-buildinfo ${VERSION} ${BINARY_DIR}
+  ${downloads}/adivina-${VERSION}.buildinfo)
 
 # Checksums in the format sha256sum -c reads: the hash, two spaces, the
 # name; the list is named for its release, so that the files of several
