@@ -256,9 +256,10 @@ describe('a long line typed in a 360 px window of Firefox', () => {
   });
 });
 
-// Firefox keeps a dialog's returnValue from one showModal() to the next:
-// the «Terminar» of a run that ended must not end the next run's round
-// when its question is closed with Escape.
+// The answer to one run's question is not the next run's: the «Terminar»
+// of a run that ended must not end the next run's round when its question
+// is closed with Escape (Firefox kept a modal dialog's returnValue from one
+// opening to the next).
 describe('the end-of-input question asked over two runs in Firefox', () => {
   let server;
   let browser;
@@ -273,7 +274,7 @@ describe('the end-of-input question asked over two runs in Firefox', () => {
     await server.close();
   });
 
-  const asking = (open) => `() => document.getElementById('end-confirm').open === ${open}`;
+  const asking = (open) => `() => document.getElementById('end-confirm').matches(':popover-open') === ${open}`;
 
   it('ends the first run once confirmed, and Escape in the second goes back to its round', TEST, async () => {
     await browser.open(`${server.origin}/`);

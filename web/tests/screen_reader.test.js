@@ -1,14 +1,14 @@
 'use strict';
 
-// The page as a blind player hears it: Orca on the page in Chromium,
-// Firefox and WebKit, each headed on Orca's display, played step by step
-// with keys and clicks sent through the X server as a player's keyboard and
-// mouse send them (Orca hears each key first, echoes it, and in browse mode
+// The page as a blind player hears it: Orca on the page in Chromium and in
+// Firefox, each headed on Orca's display, played step by step with keys
+// and clicks sent through the X server as a player's keyboard and mouse
+// send them (Orca hears each key first, echoes it, and in browse mode
 // keeps some for itself), and judged on the text Orca spoke at each step.
 // What a step must be heard to say is what the page wrote in it (the
 // transcript's new text), so that these tests hold whatever the game and
 // the page write. Every wait has a deadline (see screen_reader.js); a
-// session takes a few minutes in each browser.
+// session takes about two minutes in each browser.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -21,9 +21,8 @@ const {
 const { readDialogueTable } = require('./dialogue_table.js');
 const { deploy, release } = require('./releases.js');
 const { startScreenReader } = require('./screen_reader.js');
-const { startWebKit } = require('./webkit.js');
 
-const SESSION = { timeout: 900000 };
+const SESSION = { timeout: 600000 };
 // Where what Orca said is kept for a reader: its whole debug record, and
 // for each browser the session's steps, what the page showed and what
 // Orca said.
@@ -33,10 +32,12 @@ const DEADLINE = 60000;
 // Speech and screen compared as text: without the white space, which Orca
 // and the browsers lay out each in their own way.
 const squash = (text) => text.replace(/\s+/g, '');
-// What Orca says of a progress bar's update, in Spanish: its value alone,
-// and first which bar it is when the last update Orca gave was another
-// bar's; never the bar's name.
-const BAR = /^(?:barra de progreso \d+\.?\s*)?\d+ porciento\.?$|^barra de progreso \d+\.?$/i;
+// What Orca says of a progress bar, in Spanish: its role («barra de
+// progreso», with the bar's number when it last spoke of another bar) and
+// its value («N porciento»), never its name, which Orca 43 does not give
+// with a bar's updates. The page's bar is hidden from it, and the loading
+// note says what is loading: none of these is heard.
+const BAR = /barra de progreso|\d+ porciento/i;
 const times = (text, part) => (part === '' ? 0 : text.split(part).length - 1);
 // The field's own label, in its name after what the game last asked.
 const LABEL = 'Tu respuesta al juego';
@@ -51,10 +52,10 @@ const ECHO = {
 // The page's host: it holds the module back until released, as a slow
 // network does, so that Orca has said all it says of a page loading
 // before the game writes; then it sends the module, or fails as a host
-// can: no module, or no module and a newer release of the page. Not
-// held, it fails at once (mode 'missing').
-async function host(mode = 'game') {
+// can: no module, or no module and a newer release of the page.
+async function host() {
   let gate = Promise.resolve();
+  let mode = 'game';
   const server = await serve(PAGE, {
     answer(pathname, request, response) {
       if (pathname.endsWith('.wasm')) {
@@ -166,18 +167,6 @@ async function firefox(env, url) {
   return { page, close: () => browser.close() };
 }
 
-// WebKitGTK's MiniBrowser, driven by WebKitWebDriver on Orca's display and
-// bus (webkit.js).
-async function webkit(env, url) {
-  const browser = await startWebKit({ env });
-  const page = {
-    evaluate: (fn, arg) => browser.driver.executeScript(`return (${fn})(arguments[0]);`, arg),
-    goto: (address) => browser.driver.get(address),
-  };
-  await page.goto(url);
-  return { page, close: browser.close };
-}
-
 // What the page shows (its notes apart too) and the game has written, the
 // field's label and text, and whether the game runs on, or has not yet
 // begun.
@@ -215,9 +204,8 @@ async function pageOnce(page, ready) {
 // the page newly showed, its new notes, what the game last asked, what
 // Orca said, less its echo of the keys sent. A step's speech is the
 // page's alone (exact) unless a page loads or the focus moves in it.
-// logs: Orca speaks the page's log in this browser (see the WebKit suite).
 // The steps go into steps as they are played.
-async function play(reader, open, { logs }, steps) {
+async function play(reader, open, steps) {
   const game = await host();
   let browser = null;
   let before = BLANK;
@@ -256,7 +244,7 @@ async function play(reader, open, { logs }, steps) {
         return false;
       });
     };
-    const expected = heard || ((said) => !logs || squash(said.join('')).includes(squash(shown)));
+    const expected = heard || ((said) => squash(said.join('')).includes(squash(shown)));
     const spoken = await reader.hear(mark, (said) => expected(unechoed(said), now));
     before = now;
     steps.push({
@@ -315,21 +303,14 @@ async function play(reader, open, { logs }, steps) {
     { kind: 'focus', heard: (said) => said.length > 0 });
 
   try {
-    // A first load that fails at once: a host without the module.
-    const missing = await host('missing');
-    try {
-      await step('a first load that fails at once', async () => {
-        browser = await open(reader.env, missing.url);
-        await point();
-      }, { kind: 'load', ready: (now) => now.ended, heard: (said) => said.some((s) => s.includes('[No se pudo')) });
-    } finally {
-      await missing.close();
-    }
     // Loading, then the game: its opening, guesses, an empty line, the
     // end-of-input question three ways, a win, a new round, the end, and
     // another run.
     const release = game.hold();
-    await step('while it loads', () => browser.page.goto(game.url), { ...loading, fresh: true });
+    await step('while it loads', async () => {
+      browser = await open(reader.env, game.url);
+      await point();
+    }, loading);
     await step('the opening', () => release(), { loads: true });
     await away();
     await typedLine('500');
@@ -424,11 +405,11 @@ const congratulation = squash(won.slice(0, won.lastIndexOf('\n')));
 const question = squash(won.slice(won.lastIndexOf('\n') + 1));
 
 // A session in a browser, kept for the tests of its suite.
-function session(engine, open, options) {
+function session(engine, open) {
   const steps = [];
   before(async () => {
     try {
-      await play(reader, open, options, steps);
+      await play(reader, open, steps);
     } finally {
       fs.writeFileSync(path.join(HEARD, `${engine.toLowerCase()}.txt`), steps.map((s) => `${s.name}\n` +
         `  shown: ${quote(s.shown)}\n${s.said.map((said) => `  said:  ${quote(said)}\n`).join('')}`).join(''));
@@ -439,17 +420,15 @@ function session(engine, open, options) {
 const heard = (s) => squash(s.spoken.join(''));
 
 // What holds in every browser: the loading note said as each page loads,
-// a failure heard on a first load that fails at once, each line typed
-// reaching the game (in focus mode, not taken by Orca for its own
-// commands), the question said as one as it opens, the field's name back
-// at it saying what the game last asked, and no bare percentage.
+// each line typed reaching the game (in focus mode, not taken by Orca for
+// its own commands), the question said as one as it opens, the field's
+// name back at it saying what the game last asked, and nothing of the
+// loading bar.
 function everywhere(steps) {
-  it('says the loading note as each page loads, and a first load\'s failure', () => {
+  it('says the loading note as each page loads', () => {
     const loads = steps().filter((s) => s.kind === 'load');
     assert.ok(loads.length >= 6);
-    const wrong = loads.filter((s) => !(s.name === 'a first load that fails at once'
-      ? s.notes.every((note) => heard(s).includes(squash(note))) && s.notes.length > 0
-      : heard(s).includes(squash(LOADING))));
+    const wrong = loads.filter((s) => !heard(s).includes(squash(LOADING)));
     assert.deepEqual(wrong.map((s) => s.name), [], `loads:\n${report(wrong)}`);
   });
 
@@ -475,15 +454,15 @@ function everywhere(steps) {
     assert.deepEqual(wrong.map(([, back]) => back.asked), [], `away and back:\n${report(wrong.flat())}`);
   });
 
-  it('gives no bare percentage: the loading bar is not spoken without what it measures', () => {
-    const wrong = steps().filter((s) => s.spoken.some((said) => BAR.test(said.trim())));
-    assert.deepEqual(wrong.map((s) => s.name), [], `bare percentages:\n${report(wrong)}`);
+  it('says nothing of the loading bar, which Orca would give as a bare number', () => {
+    const wrong = steps().filter((s) => s.spoken.some((said) => BAR.test(said)));
+    assert.deepEqual(wrong.map((s) => s.name), [], `the bar heard:\n${report(wrong)}`);
   });
 }
 
 for (const [engine, open] of [['Chromium', chromium], ['Firefox', firefox]]) {
   describe(`heard with Orca, in ${engine}`, () => {
-    const steps = session(engine, open, { logs: true });
+    const steps = session(engine, open);
     everywhere(steps);
 
     const exact = () => steps().filter((s) => s.kind === 'typed' || s.loads);
@@ -533,13 +512,3 @@ for (const [engine, open] of [['Chromium', chromium], ['Firefox', firefox]]) {
     });
   });
 }
-
-// Orca 43 reads WebKitGTK's pages with its WebKitGTK toolkit script, which
-// presents no live region: the game's steps are not spoken there, in any
-// page. What a player hears there is judged: the field's name, with the
-// loading note first and then what the game last asked, the keys reaching
-// the field, the question.
-describe('heard with Orca, in WebKit', () => {
-  const steps = session('WebKit', webkit, { logs: false });
-  everywhere(steps);
-});

@@ -89,10 +89,8 @@ function run(command, args, env) {
 // sends WebDriver's keys to the focused element; x.type(text) and
 // x.key(...names) send real X key events (xdotool's key names, such as
 // Return, dead_acute, Multi_key, ctrl+shift+u); x.paste(text) puts text on
-// the clipboard and presses Ctrl+V. Given an environment (a display and a
-// session bus of another harness's, the screen reader's), the browser runs
-// there instead, on that bus, with that display's keyboard.
-async function startWebKit({ env: given = null } = {}) {
+// the clipboard and presses Ctrl+V.
+async function startWebKit() {
   const { Builder, Capabilities } = require('selenium-webdriver');
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'adivina-webkit-'));
   fs.writeFileSync(path.join(home, 'bus.conf'), BUS_CONFIG);
@@ -120,27 +118,23 @@ async function startWebKit({ env: given = null } = {}) {
     guard.stopped();
   }
   try {
+    screen = await virtualDisplay(own);
     const env = {
-      ...(given || process.env),
+      ...process.env,
+      DISPLAY: screen.display,
       HOME: home,
-      XDG_RUNTIME_DIR: given ? given.XDG_RUNTIME_DIR : home,
+      XDG_RUNTIME_DIR: home,
       XDG_CONFIG_HOME: path.join(home, 'config'),
       XDG_CACHE_HOME: path.join(home, 'cache'),
       XDG_DATA_HOME: path.join(home, 'data'),
     };
+    await run('setxkbmap', ['-layout', 'es', '-option', 'compose:menu'], env);
     const port = await freePort();
-    if (given) {
-      // The driver, the browser and its helpers, in one group.
-      own(spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore', env, detached: true }));
-    } else {
-      screen = await virtualDisplay(own);
-      env.DISPLAY = screen.display;
-      await run('setxkbmap', ['-layout', 'es', '-option', 'compose:menu'], env);
-      // The bus, the driver, the browser and its helpers, in one group:
-      // they end together.
-      own(spawn('dbus-run-session', [`--config-file=${path.join(home, 'bus.conf')}`, '--',
-        'WebKitWebDriver', `--port=${port}`], { stdio: 'ignore', env, detached: true }));
-    }
+    // The bus, the driver, the browser and its helpers, in one group: they
+    // end together.
+    const session = spawn('dbus-run-session', [`--config-file=${path.join(home, 'bus.conf')}`, '--',
+      'WebKitWebDriver', `--port=${port}`], { stdio: 'ignore', env, detached: true });
+    own(session);
     const capabilities = new Capabilities({
       browserName: 'MiniBrowser',
       'webkitgtk:browserOptions': { binary: miniBrowserPath(), args: ['--automation'] },

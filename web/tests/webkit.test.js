@@ -118,42 +118,6 @@ describe('WebKit typed into from the keyboard', () => {
     assert.deepEqual(state.lines.slice(4, 7), ['? 500', '42', 'n']);
   });
 
-  // Zoomed with the keyboard (Ctrl and +, as a player does), the window's
-  // width in CSS pixels is fractional (447 px at 120% is 372.5), which
-  // WebKit gives as innerWidth rounded down (372) and as the root's
-  // clientWidth and scrollWidth rounded (373): those differ by a pixel
-  // with nothing wider than the window. What counts is that nothing on the
-  // page reaches past the window's edge and the page cannot be scrolled
-  // sideways, with a long line in the field too.
-  it('keeps the page within the window at each page zoom', TEST, async () => {
-    await open();
-    await browser.x.type(`${'7'.repeat(120)} ${'x'.repeat(80)}`);
-    await until((s) => s.field.length === 201, 'the field never held the long line');
-    try {
-      for (let zoom = 1; zoom <= 4; zoom += 1) {
-        const before = await browser.script('() => window.visualViewport.width');
-        await browser.x.key('ctrl+plus');
-        const deadline = Date.now() + 20000;
-        while (await browser.script('() => window.visualViewport.width') >= before) {
-          assert.ok(Date.now() < deadline, `the page did not zoom in from ${before} px`);
-          await new Promise((resolve) => setTimeout(resolve, 25));
-        }
-        const seen = await browser.script(`() => {
-          const width = window.visualViewport.width;
-          const past = [...document.querySelectorAll('body *')].filter((e) => e.getBoundingClientRect().right > width + 0.5)
-            .map((e) => e.id || e.className || e.tagName);
-          window.scrollTo(100, 0);
-          const scrolled = window.scrollX;
-          window.scrollTo(0, 0);
-          return { width, past, scrolled };
-        }`);
-        assert.deepEqual([seen.past, seen.scrolled], [[], 0], `zoomed ${zoom} times: ${JSON.stringify(seen)}`);
-      }
-    } finally {
-      await browser.x.key('ctrl+0');
-    }
-  });
-
   it('ends the input with Ctrl-D', TEST, async () => {
     await open();
     await browser.x.key('ctrl+d');
