@@ -191,8 +191,9 @@ for (const [name, start] of engines) {
     it('says the connection was cut, with no error on the page', TEST, async () => {
       await browser.open(`${server.origin}/`);
       assert.equal(await gameWaits(browser), false);
-      // Errors the page did not handle are reported a moment after.
-      await new Promise((resolve) => setTimeout(resolve, 500));
+      // The page's record of an error it did not handle is written a task
+      // after the error: two tasks on, it is there.
+      await browser.script('() => new Promise((resolve) => setTimeout(() => setTimeout(resolve)))');
       const result = await browser.script(`() => ({
         lines: document.getElementById('transcript').textContent.split('\\n'),
         status: window.adivina.status, errors: window.pageErrors })`);
