@@ -194,7 +194,8 @@
           restart();
         }
       },
-      // A new program: nothing typed for the old one carries over.
+      // A new program, which reads afresh: what the old one did not take
+      // went with it.
       start() {
         ended = false;
       },
