@@ -41,22 +41,29 @@
         field.focus({ preventScroll: true });
       }
     });
-    // The send button submits the form, as Enter does; pressed, it leaves
-    // the focus in the field, so that a phone's keyboard stays up.
+    // Pressed, a button leaves the focus where it is, in the field, so that
+    // a phone's keyboard stays up, and the selection in it: Chromium left
+    // the selection in a button's text that took the press, and the keys
+    // typed next, with the field focused, went nowhere.
+    document.addEventListener('mousedown', (event) => {
+      if (event.target instanceof Element && event.target.closest('button')) {
+        event.preventDefault();
+      }
+    });
+    // The send button submits the form, as Enter does.
     if (sendButton) {
-      sendButton.addEventListener('mousedown', (event) => event.preventDefault());
       sendButton.addEventListener('click', () => field.focus({ preventScroll: true }));
     }
     // The end-of-input button is for a program that waits (it is disabled
     // until then); one that would end the input asks first, so that no
     // stray tap ends a round. Ctrl-D, which no one presses by chance, does
     // not ask.
+    let answer = '';
     if (endButton) {
-      endButton.addEventListener('mousedown', (event) => event.preventDefault());
       endButton.addEventListener('click', () => {
         if (field.value === '' && confirmEnd) {
-          confirmEnd.dialog.returnValue = '';
-          confirmEnd.dialog.showModal();
+          answer = '';
+          confirmEnd.dialog.showPopover();
           confirmEnd.no.focus();
           return;
         }
@@ -64,21 +71,39 @@
         field.focus({ preventScroll: true });
       });
     }
+    // The question is a popover, over a page that stays as it was, not a
+    // modal dialog, which makes the rest of the page inert: Chromium tells a
+    // screen reader of that as the log gone and back, and Orca read old
+    // steps again as it closed; Firefox told none of the field's focus
+    // after it, and Orca stayed in browse mode, taking the digits typed for
+    // its own commands. Escape, a phone's back gesture, a tap beside it and
+    // the focus leaving it go back to the round, as «Seguir jugando» does.
     if (confirmEnd) {
-      // Closing gives the focus back to the button that opened the
-      // question; the player's next line goes to the field.
-      for (const [button, answer] of [[confirmEnd.yes, 'end'], [confirmEnd.no, '']]) {
+      const { dialog } = confirmEnd;
+      const close = () => dialog.matches(':popover-open') && dialog.hidePopover();
+      for (const [button, said] of [[confirmEnd.yes, 'end'], [confirmEnd.no, '']]) {
         button.addEventListener('click', () => {
-          confirmEnd.dialog.close(answer);
-          field.focus({ preventScroll: true });
+          answer = said;
+          close();
         });
       }
-      // Closed by an answer, or by Escape (a phone's back gesture).
-      confirmEnd.dialog.addEventListener('close', () => {
-        if (confirmEnd.dialog.returnValue === 'end') {
-          line.endInput();
+      dialog.addEventListener('focusout', (event) => {
+        if (!dialog.contains(event.relatedTarget)) {
+          close();
         }
-        field.focus({ preventScroll: true });
+      });
+      // As it closes, before the browser would give the focus back to the
+      // button that opened it: the next line goes to the field, which comes
+      // into view with the controls (the header, with the button, may be
+      // far above it).
+      dialog.addEventListener('beforetoggle', (event) => {
+        if (event.newState === 'closed') {
+          if (answer === 'end') {
+            line.endInput();
+          }
+          field.focus({ preventScroll: true });
+          follow();
+        }
       });
     }
     if (againButton) {

@@ -16,10 +16,15 @@
   const END = null;
   const encoder = new TextEncoder();
 
-  // show: shows text handed over in the transcript; onHand: input went
-  // to the program; onRestart: the player starts a new run.
-  function createLine(form, field, { show, onHand, onRestart }) {
-    let queued = [];       // finished input the program has not read yet: bytes, or END
+  // onHand(text): input went to the program, to be shown where it went;
+  // onRestart: the player starts a new run.
+  function createLine(form, field, { onHand, onRestart }) {
+    // Input finished before the program takes it (typed while the game
+    // loads) is shown here, after the transcript, as typed; the program's
+    // answers then come above it, each line moving into the transcript
+    // after the prompt it answers, when the program takes it.
+    const ahead = form.querySelector('.ahead');
+    let queued = [];       // finished input the program has not read yet: { text, bytes }, or END
     let waiter = null;     // the program's pending read, if it waits
     let ended = false;     // the program has ended: Enter starts another
 
@@ -36,45 +41,38 @@
       sizeField();
     }
 
-    function hand(input) {
-      onHand();
-      queued.push(input);
+    function hand(text) {
+      queued.push(text === END ? END : { text, bytes: encoder.encode(text) });
       serve();
     }
 
-    // Gives the waiting program what there is: the finished input up to
-    // the size it asked for and the next end of input, or that end.
+    // Gives the waiting program what there is: the next input handed over
+    // (a line, a paste), up to the size it asked for, or the end of input.
+    // One at a time, so that the program answers each before it takes the
+    // next, and each is shown where it went.
     function serve() {
-      if (!waiter || queued.length === 0) {
-        return;
-      }
-      const { size, resolve } = waiter;
-      waiter = null;
-      if (queued[0] === END) {
-        queued.shift();  // as at a terminal, reading may go on after
-        resolve(null);
-        return;
-      }
-      const chunks = [];
-      let length = 0;
-      while (length < size && queued.length > 0 && queued[0] !== END) {
-        let chunk = queued[0];
-        if (chunk.length > size - length) {
-          queued[0] = chunk.subarray(size - length);
-          chunk = chunk.subarray(0, size - length);
+      const input = queued[0];
+      if (waiter && input !== undefined) {
+        const { size, resolve } = waiter;
+        waiter = null;
+        if (input === END) {
+          queued.shift();  // as at a terminal, reading may go on after
+          resolve(null);
         } else {
-          queued.shift();
+          if (input.text !== null) {
+            onHand(input.text);
+            input.text = null;
+          }
+          const { bytes } = input;
+          if (bytes.length > size) {
+            input.bytes = bytes.subarray(size);
+          } else {
+            queued.shift();
+          }
+          resolve(bytes.subarray(0, size));
         }
-        chunks.push(chunk);
-        length += chunk.length;
       }
-      const out = new Uint8Array(length);
-      let at = 0;
-      for (const chunk of chunks) {
-        out.set(chunk, at);
-        at += chunk.length;
-      }
-      resolve(out);
+      ahead.textContent = queued.map((next) => (next && next.text) || '').join('');
     }
 
     // A new run, at the player's word: what the field holds was typed for
@@ -94,9 +92,7 @@
         restart();
         return;
       }
-      const text = lines.map((line) => `${line}\n`).join('');
-      show(text);
-      hand(encoder.encode(text));
+      hand(lines.map((line) => `${line}\n`).join(''));
     }
 
     function endInput() {
@@ -105,12 +101,7 @@
       }
       const line = field.value;
       setField('');
-      if (line !== '') {
-        show(line);
-        hand(encoder.encode(line));  // the line so far, no line end
-      } else {
-        hand(END);
-      }
+      hand(line === '' ? END : line);  // the line so far, no line end
     }
 
     // What the field holds and where its selection is.
@@ -203,15 +194,17 @@
           restart();
         }
       },
-      // A new program: nothing typed for the old one carries over.
+      // A new program, which reads afresh: what the old one did not take
+      // went with it.
       start() {
-        queued = [];
-        waiter = null;
         ended = false;
       },
+      // What the program did not take is gone with it.
       end() {
         ended = true;
         waiter = null;
+        queued = [];
+        serve();
       },
     };
   }

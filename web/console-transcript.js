@@ -11,6 +11,9 @@
   const KEPT_CHARACTERS = 100000;
   // The most of what the program last asked that the field's name keeps.
   const ASKED_CHARACTERS = 500;
+  // Said when the program waits on after an empty line, which it skips
+  // and answers with nothing: heard, the line would be its key alone.
+  const EMPTY_LINE = '[Línea vacía: el juego sigue esperando.]\n';
 
   // field: the line's text field, which the name is for; onShow: called
   // as the transcript grows.
@@ -28,6 +31,7 @@
     let question = '';     // what the program (or the page) last said
     let answered = true;   // input went to the program since it said it
     let questionPasses = false;  // it is a passing note
+    let blank = false;     // only white space went to the program since it last wrote
 
     // Adds text to what the console shows, at once, to the step being
     // written: all that is shown between two waits of the program, the
@@ -94,7 +98,11 @@
     // passing note in it goes as soon as something else is told, under
     // the focus too (Orca says no change of a page's names), so that the
     // field is not named by what is no longer true.
-    function tell() {
+    function tell(waits) {
+      if (waits && blank) {
+        blank = false;
+        show(lineOpen ? `\n${EMPTY_LINE}` : EMPTY_LINE, 'note');
+      }
       if (step) {
         step.normalize();
         held.push(step);
@@ -140,6 +148,7 @@
         const text = decoder.decode(bytes, { stream: true });
         show(text);
         ask(text);
+        blank = blank && text === '';
       },
       // The page's own words, as the console's say() takes them.
       say(text, { passing = false } = {}) {
@@ -152,12 +161,14 @@
         }
         tell();
       },
-      // The input handed over, shown as the player's line.
-      show,
-      // Input went to the program: what it says next is asked afresh.
-      handed() {
+      // Input went to the program, shown as the player's line: what the
+      // program says next is asked afresh.
+      handed(text) {
+        show(text);
         answered = true;
+        blank = !/\S/.test(text);
       },
+      // The program waits (waits), or the page has said something.
       tell,
       // A new program, whose bytes are decoded afresh.
       start() {

@@ -28,9 +28,7 @@
     const field = form.querySelector('.line');
     // The transcript grows: the field follows the last line.
     const transcript = createTranscript(form, field, { onShow: () => controls.follow() });
-    const line = createLine(form, field, {
-      show: transcript.show, onHand: transcript.handed, onRestart: options.onRestart,
-    });
+    const line = createLine(form, field, { onHand: transcript.handed, onRestart: options.onRestart });
     const controls = createControls(field, line, options);
     // Once the page's script that made the console has run, so that the
     // field's first name, which a screen reader says then, holds what that
@@ -50,7 +48,7 @@
         controls.reads();
         const input = line.read(size);
         if (line.waiting) {
-          transcript.tell();  // it waits
+          transcript.tell(true);
         }
         return input;
       },

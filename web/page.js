@@ -81,6 +81,7 @@
   async function cannotStart(error) {
     // A module that compiled but would not start is no better next time.
     module = null;
+    document.documentElement.dataset.failed = '';
     if (await window.adivinaOutdated()) {
       next = () => location.reload();
       term.end(NEWER);
@@ -98,6 +99,7 @@
   }
 
   function startRun() {
+    delete document.documentElement.dataset.failed;
     state.output = '';
     state.ended = false;
     state.status = null;
@@ -170,18 +172,16 @@
 
   // A new release the host has put up while this page is open: its
   // worker waits for this page, or has taken over from another tab. It is
-  // offered once a run has ended, where taking it loses no game.
+  // offered once a run has ended, where taking it loses no game; found
+  // after the end's note has said what Enter does, it is what Enter then
+  // loads, and the page says so, in words that agree with that note.
   let newer = false;
-  function offerNewer(before = '') {
-    next = window.adivinaTakeRelease;
-    term.end(NEWER);
-    term.say(`${before}[Hay una versión nueva del juego: ${action(NEWER, 'cargarla')}.]\n`);
-  }
   window.adivinaNewRelease(() => {
     if (!newer) {
       newer = true;
       if (state.ended && next === startRun) {
-        offerNewer();
+        next = window.adivinaTakeRelease;
+        term.say(`[Hay una versión nueva del juego: se cargará al ${state.status === 127 ? 'intentarlo' : 'jugar'} otra vez.]\n`);
       }
     }
   });
@@ -193,7 +193,9 @@
     state.ended = true;
     const over = touch.matches ? '[Fin de la partida.]\n' : `[Fin de la partida: estado de salida ${status}.]\n`;
     if (newer) {
-      offerNewer(over);
+      next = window.adivinaTakeRelease;
+      term.end(NEWER);
+      term.say(`${over}[Hay una versión nueva del juego: ${action(NEWER, 'cargarla')}.]\n`);
     } else {
       term.end(AGAIN);
       term.say(over + todo(AGAIN, 'jugar otra vez'));

@@ -20,23 +20,32 @@
   document.documentElement.dataset.loading = '';
 
   // The share of the module that has come, for whoever asks (page.js's
-  // loading bar): the body counted as it streams.
+  // loading bar), and whether it came whole: the body counted as it
+  // streams, on a copy of the response, so that a connection cut in the
+  // middle is known for what it is in every engine (Firefox's compiler
+  // calls it an abort), and no stream of the page's own is left failing
+  // (Firefox reported a piped one's failure as an uncaught error).
   let progress = () => {};
   let received = 0;
-  function counted(response) {
-    if (!BYTES || !response.body || typeof TransformStream !== 'function') {
-      return response;
+  let whole = Promise.resolve(true);
+  function count(response) {
+    if (!response.body) {
+      return;
     }
     received = 0;
-    const counter = new TransformStream({
-      transform(chunk, stream) {
-        received += chunk.length;
-        progress(Math.min(received / BYTES, 1));
-        stream.enqueue(chunk);
-      },
-    });
-    return new Response(response.body.pipeThrough(counter),
-      { status: response.status, statusText: response.statusText, headers: response.headers });
+    const reader = response.clone().body.getReader();
+    whole = (async () => {
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) {
+          return true;
+        }
+        received += value.length;
+        if (BYTES) {
+          progress(Math.min(received / BYTES, 1));
+        }
+      }
+    })().catch(() => false);
   }
 
   function failure(reason) {
@@ -63,7 +72,7 @@
     if (!response.ok) {
       throw failure(`el servidor respondió ${response.status} al pedir el juego`);
     }
-    response = counted(response);
+    count(response);
     try {
       // Streaming compilation, where the browser has it, insists on the
       // right content type; a host that sends another still serves the
@@ -81,11 +90,11 @@
       }
       return compiled;
     } catch (error) {
-      if (error instanceof WebAssembly.CompileError) {
-        throw failure('el juego llegó dañado');
+      if (!(await whole)) {
+        throw failure('se cortó la conexión con el servidor');
       }
-      throw failure(error instanceof TypeError
-        ? 'se cortó la conexión con el servidor'
+      throw failure(error instanceof WebAssembly.CompileError
+        ? 'el juego llegó dañado'
         : 'el navegador no pudo preparar el juego');
     }
   }
@@ -99,7 +108,7 @@
   // onProgress(share) is told how much of it has come, as it comes.
   window.adivinaLoad = (onProgress) => {
     progress = onProgress;
-    if (first && received > 0) {
+    if (first && received > 0 && BYTES) {
       onProgress(Math.min(received / BYTES, 1));
     }
     const module = first || compileGame(true);

@@ -219,11 +219,12 @@ describe('what a screen reader hears', () => {
   for (const [where, device, way] of devices) {
     it(`each step once, whole, as the game waits, and the question back at the field, ${where}`, TEST,
       () => withPage(async (page) => {
-        // The opening, a hint, an empty line, the replay question, the end
-        // and the page's note on it.
+        // The opening, a hint, an empty line (which the game skips, and the
+        // page says it still waits), the replay question, the end and the
+        // page's note on it.
         let before = { told: [], shown: '', output: '' };
         let asked = '';
-        for (const [line, ends] of [[null, '? '], ['500', '? '], ['', null], ['42', question], ['n', 'note']]) {
+        for (const [line, ends] of [[null, '? '], ['500', '? '], ['', 'note'], ['42', question], ['n', 'note']]) {
           if (line !== null) {
             await way.type(page, line);
             await way.enter(page);
@@ -250,12 +251,9 @@ describe('what a screen reader hears', () => {
           }
           const shown = now.shown.slice(before.shown.length);
           assert.equal(now.told.join(''), now.shown.slice(LOADING.length), 'told and shown differ');
-          if (ends !== null) {
-            assert.equal(told.length, 1, `told in ${told.length} parts: ${JSON.stringify(told)}`);
-            assert.ok(told[0].endsWith(ends === 'note' ? now.note : ends), `the last thing told was ${JSON.stringify(told[0])}`);
-          } else {
-            assert.ok(told.join('').trim() === '' && shown.trim() === '', `an empty line told ${JSON.stringify(told)}`);
-          }
+          assert.equal(told.length, 1, `told in ${told.length} parts: ${JSON.stringify(told)}`);
+          assert.ok(told[0].endsWith(ends === 'note' ? now.note : ends), `the last thing told was ${JSON.stringify(told[0])}`);
+          assert.equal(told[0], shown, 'told is not what the step showed');
           if (now.output !== before.output) {
             asked = now.output.slice(before.output.length);
           }

@@ -7,6 +7,8 @@
 // webkit.js starts it).
 // Each case byte-exact against the table, failing on any page error.
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { after, before, describe, it } = require('node:test');
 
 const { serve, RECORDER, PAGE } = require('./browser.js');
@@ -158,6 +160,55 @@ for (const [name, start] of engines) {
   });
 }
 
+// A connection cut halfway through the module: the player is told so, in
+// each engine as in Chromium, and nothing else goes wrong on the page.
+for (const [name, start] of engines) {
+  describe(`a connection cut during the load, in ${name}`, () => {
+    let server;
+    let browser;
+
+    before(async () => {
+      server = await serve(PAGE, {
+        firstScript: RECORDER,
+        answer(pathname, request, response) {
+          if (!pathname.endsWith('.wasm')) {
+            return false;
+          }
+          const body = fs.readFileSync(path.join(PAGE, pathname));
+          response.writeHead(200, { 'Content-Type': 'application/wasm', 'Content-Length': body.length });
+          response.write(body.subarray(0, body.length >> 1), () => setTimeout(() => request.socket.destroy(), 100));
+          return true;
+        },
+      });
+      browser = await start();
+    });
+
+    after(async () => {
+      await browser.close();
+      await server.close();
+    });
+
+    it('says the connection was cut, with no error on the page', TEST, async () => {
+      await browser.open(`${server.origin}/`);
+      assert.equal(await gameWaits(browser), false);
+      // The page's record of an error it did not handle is written a task
+      // after the error: two tasks on, it is there.
+      await browser.script('() => new Promise((resolve) => setTimeout(() => setTimeout(resolve)))');
+      const result = await browser.script(`() => ({
+        lines: document.getElementById('transcript').textContent.split('\\n'),
+        status: window.adivina.status, errors: window.pageErrors })`);
+      assert.deepEqual({
+        lines: result.lines.slice(-3), status: result.status, errors: [...result.errors, ...browser.errors],
+      }, {
+        lines: ['[No se pudo cargar el juego: se cortó la conexión con el servidor.]',
+          '[Pulsa Intro para intentarlo otra vez.]', ''],
+        status: 127,
+        errors: [],
+      });
+    });
+  });
+}
+
 describe('a long line typed in a 360 px window of Firefox', () => {
   let server;
   let browser;
@@ -206,9 +257,10 @@ describe('a long line typed in a 360 px window of Firefox', () => {
   });
 });
 
-// Firefox keeps a dialog's returnValue from one showModal() to the next:
-// the «Terminar» of a run that ended must not end the next run's round
-// when its question is closed with Escape.
+// The answer to one run's question is not the next run's: the «Terminar»
+// of a run that ended must not end the next run's round when its question
+// is closed with Escape (Firefox kept a modal dialog's returnValue from one
+// opening to the next).
 describe('the end-of-input question asked over two runs in Firefox', () => {
   let server;
   let browser;
@@ -223,7 +275,7 @@ describe('the end-of-input question asked over two runs in Firefox', () => {
     await server.close();
   });
 
-  const asking = (open) => `() => document.getElementById('end-confirm').open === ${open}`;
+  const asking = (open) => `() => document.getElementById('end-confirm').matches(':popover-open') === ${open}`;
 
   it('ends the first run once confirmed, and Escape in the second goes back to its round', TEST, async () => {
     await browser.open(`${server.origin}/`);

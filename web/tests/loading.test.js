@@ -9,6 +9,9 @@
 const assert = require('node:assert/strict');
 const { after, before, describe, it } = require('node:test');
 
+const fs = require('node:fs');
+const path = require('node:path');
+
 const { serve, launch, openPage, PHONE, PAGE } = require('./browser.js');
 const { readDialogueTable } = require('./dialogue_table.js');
 const { typeSession, screenLines } = require('./session.js');
@@ -29,8 +32,9 @@ after(async () => {
   await browser.close();
 });
 
-// A host on which the module fails, as `how` says (a status, or 'drop' for
-// a connection cut before any answer), while `down` is true. `asked`
+// A host on which the module fails, as `how` says (a status, 'drop' for a
+// connection cut before any answer, 'cut' for one cut halfway through
+// the module), while `down` is true. `asked`
 // counts the requests for it.
 function failingHost(how) {
   const host = { down: true, asked: 0 };
@@ -44,6 +48,10 @@ function failingHost(how) {
     }
     if (how === 'drop') {
       request.socket.destroy();
+    } else if (how === 'cut') {
+      const body = fs.readFileSync(path.join(PAGE, pathname));
+      response.writeHead(200, { 'Content-Type': 'application/wasm', 'Content-Length': body.length });
+      response.write(body.subarray(0, body.length >> 1), () => setTimeout(() => request.socket.destroy(), 100));
     } else {
       response.writeHead(how).end();
     }
@@ -100,6 +108,7 @@ describe('a page that cannot load', () => {
   const failures = [
     ['the module is refused for a while', 503, 'el servidor respondió 503 al pedir el juego'],
     ['the connection drops on the module', 'drop', 'no hay conexión con el servidor'],
+    ['the connection drops halfway through the module', 'cut', 'se cortó la conexión con el servidor'],
   ];
   for (const [label, how, reason] of failures) {
     it(`${label}: says so, ends with status 127, and Enter or the button asks the host again`,
@@ -242,6 +251,97 @@ describe('a slow first load', () => {
       assert.deepEqual(foreign, []);
       assert.deepEqual(errors, []);
     } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+});
+
+// How many rows of a screenshot (a PNG, one pixel a CSS pixel) a bar
+// across the window fills: rows whose pixels, across nearly all the
+// width, are not the page's background. Read back in a blank page
+// of the browser, which decodes the picture.
+async function barRows(context, png, background) {
+  const blank = await context.newPage();
+  try {
+    return await blank.evaluate(async ({ data, rgb }) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const drawing = canvas.getContext('2d');
+      drawing.drawImage(image, 0, 0);
+      const { data: pixels } = drawing.getImageData(0, 0, image.width, image.height);
+      let rows = 0;
+      for (let y = 0; y < image.height; y += 1) {
+        let other = 0;
+        for (let x = 0; x < image.width; x += 1) {
+          const at = (y * image.width + x) * 4;
+          if ([0, 1, 2].some((c) => Math.abs(pixels[at + c] - rgb[c]) > 24)) {
+            other += 1;
+          }
+        }
+        if (other >= image.width * 0.9) {
+          rows += 1;
+        }
+      }
+      return rows;
+    }, { data: png.toString('base64'), rgb: background });
+  } finally {
+    await blank.close();
+  }
+}
+
+describe('the loading bar', () => {
+  // The only sign of loading on a slow network until the note comes, and
+  // then its progress: as tall as the style sheet makes it (0.4rem, 6.4
+  // px), both before the game's first byte and with part of it come.
+  it('is drawn as tall as it is, before the game comes and as it comes', TEST, async () => {
+    let sendHalf;
+    let sendRest;
+    const half = new Promise((resolve) => { sendHalf = resolve; });
+    const rest = new Promise((resolve) => { sendRest = resolve; });
+    const server = await serve(PAGE, {
+      async answer(pathname, request, response) {
+        if (!MODULE.test(pathname)) {
+          return false;
+        }
+        const body = fs.readFileSync(path.join(PAGE, pathname));
+        await half;
+        response.writeHead(200, { 'Content-Type': 'application/wasm', 'Content-Length': body.length });
+        response.write(body.subarray(0, body.length >> 1));
+        await rest;
+        response.end(body.subarray(body.length >> 1));
+        return true;
+      },
+    });
+    const { page, foreign, errors } = await openPage(browser, server.origin, PHONE);
+    try {
+      await page.goto(`${server.origin}/`);
+      const background = await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor
+        .match(/\d+/g).map(Number));
+      const drawn = async () => {
+        await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+        const shot = await page.screenshot({ clip: { x: 0, y: 0, width: 360, height: 16 }, scale: 'css' });
+        return barRows(page.context(), shot, background);
+      };
+      const height = await page.evaluate(() => document.getElementById('loading').getBoundingClientRect().height);
+      const waiting = await drawn();
+      sendHalf();
+      await page.waitForFunction(() => document.getElementById('loading').position > 0.3);
+      const coming = await drawn();
+      assert.ok(waiting >= Math.floor(height) && coming >= Math.floor(height),
+        `the bar, ${height} px tall, is drawn ${waiting} px tall before the game comes and ${coming} px as it comes`);
+      sendRest();
+      await typeSession(page, '42\nn\n');
+      assert.equal((await state(page)).output, opening + won + end);
+      assert.deepEqual(foreign, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      sendHalf();
+      sendRest();
       await page.close();
       await server.close();
     }

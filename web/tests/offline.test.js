@@ -281,8 +281,10 @@ describe('the page as a site', () => {
     }));
 
   // A page left open, never reloaded, learns of the new release when a run
-  // ends.
-  it('offers a page left open the new release when its run ends', TEST,
+  // ends, after the end's note has said what Enter does: what it then says
+  // of the release agrees with that note, and Enter (or the button) loads
+  // the release and plays.
+  it('offers a page left open the new release when its run ends, in words that agree with the end\'s', TEST,
     () => withSite(async ({ root, server, context }) => {
       const url = `${server.origin}/adivina/`;
       deploy(root, 'adivina');
@@ -291,10 +293,16 @@ describe('the page as a site', () => {
       release(deploy(root, 'adivina'), 'second');
       await typeSession(page, '42\nn\n');
       try {
-        await page.waitForFunction(() => document.getElementById('again').textContent === 'Cargar la versión nueva');
+        await page.waitForFunction(() => /versión nueva/.test(document.getElementById('transcript').textContent));
       } catch (error) {
         assert.fail(`the page was not offered the new release: ${JSON.stringify((await screenLines(page)).slice(-2))}`);
       }
+      assert.deepEqual((await screenLines(page)).slice(-3), [
+        '[Fin de la partida: estado de salida 0.]',
+        '[Pulsa Intro para jugar otra vez.]',
+        '[Hay una versión nueva del juego: se cargará al jugar otra vez.]',
+      ]);
+      assert.equal(await page.locator('#again').textContent(), 'Jugar otra vez');
       await Promise.all([page.waitForEvent('load'), page.keyboard.press('Enter')]);
       assert.equal(await pageRelease(page), 'second');
       assert.deepEqual(errors, []);

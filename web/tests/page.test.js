@@ -122,23 +122,47 @@ const typists = [
   ['composed', PHONE, ways.composition],
 ];
 
+// What the player sees in the console: its rendered text, the field's
+// text in the field alone.
+const seen = async (page) => (await page.evaluate(() => document.getElementById('console').innerText))
+  .replace(/\n+$/, '');
+const shown = (text) => text.replace(/\n+$/, '');
+
 describe('typing ahead, while the game loads', () => {
+  // Each line is shown as typed, after what is there, and once the game
+  // takes it, where it takes it: after the prompt it answers.
   for (const [label, device, way] of typists) {
-    it(`keeps the lines, in order, typed ${label}`, TEST, () => whileLoading(async (page, release) => {
-      for (const line of ['500', '250', '42', 's', '468', 'n']) {
-        await way.type(page, line);
-        await way.enter(page);
-      }
-      // Shown as typed, as a terminal echoes them.
-      assert.deepEqual(await screenLines(page), [LOADING.trim(), '500', '250', '42', 's', '468', 'n']);
-      release();
-      // Ended, or waiting for lines it did not get.
-      await gameWaits(page);
-      const { output, status } = await state(page);
-      assert.equal(output, opening + high + high + won + end + opening + won + end);
-      assert.equal(status, 0);
-    }, device));
+    it(`keeps the lines, in order, typed ${label}, each shown after the prompt it answers`, TEST,
+      () => whileLoading(async (page, release) => {
+        const lines = ['500', '250', '42', 's', '468', 'n'];
+        for (const line of lines) {
+          await way.type(page, line);
+          await way.enter(page);
+        }
+        assert.equal(await seen(page), shown(LOADING + lines.map((line) => `${line}\n`).join('')));
+        release();
+        // Ended, or waiting for lines it did not get.
+        await gameWaits(page);
+        const { output, status } = await state(page);
+        assert.equal(output, opening + high + high + won + end + opening + won + end);
+        assert.equal(status, 0);
+        assert.equal(await seen(page), shown(`${LOADING}${opening}500\n${high}250\n${high}42\n${won}s\n${end}` +
+          `${opening}468\n${won}n\n${end}${device === DESKTOP ? DESKTOP_END : PHONE_END}`));
+      }, device));
   }
+
+  // A tap on «Enviar» with nothing typed is an empty line, shown where the
+  // game takes it too; the game skips it.
+  it('shows an empty line tapped in, and what follows, after the prompt', TEST,
+    () => whileLoading(async (page, release) => {
+      await page.getByRole('button', { name: 'Enviar' }).tap();
+      await ways.text.type(page, '42');
+      await page.getByRole('button', { name: 'Enviar' }).tap();
+      release();
+      assert.ok(await gameWaits(page));
+      assert.equal((await state(page)).output, opening + won);
+      assert.equal(await seen(page), shown(`${LOADING}${opening}\n42\n${won}`));
+    }, PHONE));
 
   // At a terminal the end of input typed ahead is read where it was typed:
   // what follows it is for whatever reads next. So it is with Ctrl-D.
@@ -185,26 +209,23 @@ describe('typing', () => {
   for (const [label, device, way] of typists) {
     it(`shows on the page the dialogue as it was typed, each line once, typed ${label}`, TEST,
       () => withPage(async (page) => {
-        const seen = async () => (await page.evaluate(() => document.getElementById('console').innerText))
-          .replace(/\n+$/, '');
-        const shown = (text) => text.replace(/\n+$/, '');
         assert.ok(await gameWaits(page));
         await way.type(page, '50');
-        assert.equal(await seen(), shown(LOADING + opening));
+        assert.equal(await seen(page), shown(LOADING + opening));
         assert.equal(await page.inputValue('#line'), '50');
         await way.type(page, '0');
         await way.enter(page);
         assert.ok(await gameWaits(page));
-        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`));
+        assert.equal(await seen(page), shown(`${LOADING}${opening}500\n${high}`));
         // With the focus away from the field (Tab to «Enviar»), the field's
         // name takes what the game asked; the screen shows it once still.
         await page.keyboard.press('Tab');
         await page.waitForFunction(() => document.activeElement === document.getElementById('send'));
-        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}`), 'with the focus on «Enviar»');
+        assert.equal(await seen(page), shown(`${LOADING}${opening}500\n${high}`), 'with the focus on «Enviar»');
         await page.keyboard.press('Shift+Tab');
         await page.waitForFunction(() => document.activeElement === document.getElementById('line'));
         await typeSession(page, '42\nn\n', way);
-        assert.equal(await seen(), shown(`${LOADING}${opening}500\n${high}42\n${won}n\n${end}${
+        assert.equal(await seen(page), shown(`${LOADING}${opening}500\n${high}42\n${won}n\n${end}${
           device === DESKTOP ? DESKTOP_END : PHONE_END}`));
       }, device));
   }

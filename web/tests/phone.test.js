@@ -248,44 +248,77 @@ const endInputButton = (page) => page.getByRole('button', { name: 'Terminar la e
 const ended = (page) => page.evaluate(() => window.adivina.ended);
 
 describe('the end of input on a touch screen', () => {
-  // After one tap, the page asks; the game goes on waiting meanwhile.
-  async function tapOnce(page) {
-    await endInputButton(page).tap();
-    await page.waitForFunction(() => document.querySelector('dialog[open]') !== null || window.adivina.ended);
+  // After one tap (or click), the page asks; the game goes on waiting
+  // meanwhile.
+  async function askOnce(page, press) {
+    await press(endInputButton(page));
+    await page.getByRole('dialog').waitFor();
     assert.equal(await ended(page), false, 'one tap on «Terminar la entrada» ended the run');
-    assert.ok(await page.getByRole('dialog').isVisible());
   }
+  const tap = (control) => control.tap();
+  const click = (control) => control.click();
 
+  // Back to the round, each way, then a guess typed on a keyboard (a
+  // phone's own, or one plugged in), key by key: it goes to the field.
   const waysBack = [
-    ['a tap on «Seguir jugando»', (page) => page.getByRole('button', { name: 'Seguir jugando' }).tap()],
-    ['the Escape key (or a phone\'s back gesture)', (page) => page.keyboard.press('Escape')],
+    ['a tap on «Seguir jugando»', PHONE, tap, (page) => tap(page.getByRole('button', { name: 'Seguir jugando' }))],
+    ['a click on «Seguir jugando», on a desktop', DESKTOP, click,
+      (page) => click(page.getByRole('button', { name: 'Seguir jugando' }))],
+    ['the Escape key (or a phone\'s back gesture)', PHONE, tap, (page) => page.keyboard.press('Escape')],
   ];
-  for (const [label, back] of waysBack) {
-    it(`never ends a round with one stray tap: ${label} goes back to it`, TEST, () => withPage(async (page) => {
-      assert.ok(await gameWaits(page));
-      await ways.text.type(page, '500');
-      await page.getByRole('button', { name: 'Enviar' }).tap();
-      assert.ok(await gameWaits(page));
-      await tapOnce(page);
-      await back(page);
-      assert.ok(await page.getByRole('dialog').isHidden());
-      await fieldFocused(page);
-      await ways.text.type(page, '42');
-      await page.keyboard.press('Enter');
-      assert.ok(await gameWaits(page));
-      assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.ended]),
-        [opening + high + won, false]);
-    }, PHONE));
+  for (const [label, device, press, back] of waysBack) {
+    it(`never ends a round with one stray tap: ${label} goes back to it, and to the keys typed`, TEST,
+      () => withPage(async (page) => {
+        assert.ok(await gameWaits(page));
+        await ways.text.type(page, '500');
+        await press(page.getByRole('button', { name: 'Enviar' }));
+        assert.ok(await gameWaits(page));
+        await askOnce(page, press);
+        await back(page);
+        assert.ok(await page.getByRole('dialog').isHidden());
+        await fieldFocused(page);
+        await page.keyboard.type('42');
+        assert.equal(await page.inputValue('#line'), '42', 'the keys typed did not reach the field');
+        await page.keyboard.press('Enter');
+        assert.ok(await gameWaits(page));
+        assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.ended]),
+          [opening + high + won, false]);
+      }, device));
   }
 
   it('ends the input once the player confirms it', TEST, () => withPage(async (page) => {
     assert.ok(await gameWaits(page));
-    await tapOnce(page);
+    await askOnce(page, tap);
     await page.getByRole('dialog').getByRole('button', { name: 'Terminar', exact: true }).tap();
     await page.waitForFunction(() => window.adivina.ended);
     assert.deepEqual(await page.evaluate(() => [window.adivina.output, window.adivina.status]), [opening + end, 0]);
     await fieldFocused(page);
   }, PHONE));
+
+  // Once the page has scrolled (the header, with «Terminar la entrada»,
+  // goes up after some six guesses), an answer to the question gives the
+  // field back in view, with the controls that matter then.
+  const answers = [
+    ['«Seguir jugando»', (page) => page.getByRole('button', { name: 'Seguir jugando' }).tap(), ['#line', '#send']],
+    ['Escape', (page) => page.keyboard.press('Escape'), ['#line', '#send']],
+    ['«Terminar»', (page) => page.getByRole('dialog').getByRole('button', { name: 'Terminar', exact: true }).tap(),
+      ['#line', '#again']],
+  ];
+  for (const [label, answer, controls] of answers) {
+    it(`brings the field back into view after ${label}, on a 360 by 740 phone`, TEST, () => withPage(async (page) => {
+      for (const guess of ['1', '2', '3', '4', '5', '6', '7', '8', '9', '10', '11', '12']) {
+        assert.ok(await gameWaits(page));
+        await ways.text.type(page, guess);
+        await page.keyboard.press('Enter');
+      }
+      assert.ok(await gameWaits(page));
+      await onScreen(page, ['#line', '#send']);
+      await askOnce(page, tap);
+      await answer(page);
+      await fieldFocused(page);
+      await onScreen(page, controls);
+    }, { ...PHONE, viewport: { width: 360, height: 740 } }));
+  }
 });
 
 describe('the words a player reads', () => {
@@ -325,6 +358,9 @@ describe('the words a player reads', () => {
         assert.deepEqual(await lastLines(page, 2),
           ['[No se pudo cargar el juego: el servidor respondió 503 al pedir el juego.]', words.failed]);
         assert.equal(await page.evaluate(() => window.adivina.status), 127);
+        // Nothing to type a number into, nor «Enviar» to tap: the header
+        // says only what the game is.
+        assert.equal(await header(page), 'adivina\n\nAdivina el número del 1 al 1000.');
       } finally {
         await page.close();
       }

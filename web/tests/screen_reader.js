@@ -11,8 +11,10 @@
 // that stop() ends by its id; a guard (process_guard.js) ends any left,
 // by the same ids, once the test's process is gone, however it went: none
 // of them keeps it alive. What Orca says is what its debug record says it
-// spoke.
-const { spawn, execFileSync } = require('node:child_process');
+// spoke. Keys and clicks go through the X server (xdotool), as a player's
+// keyboard and mouse send them: Orca hears each key first, and in browse
+// mode keeps some for itself.
+const { spawn, execFile, execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -97,7 +99,7 @@ const VOICE = /^SPEECH DISPATCHER:[^]*ORCA rate[^\n]*language (\w+)/;
 const ORCA = '/usr/bin/orca';
 
 // The programs it takes, each with its Debian package.
-const PROGRAMS = [['Xvfb', 'xvfb'], ['dbus-daemon', 'dbus'], ['dbus-send', 'dbus'],
+const PROGRAMS = [['Xvfb', 'xvfb'], ['xdotool', 'xdotool'], ['dbus-daemon', 'dbus'], ['dbus-send', 'dbus'],
   ['/usr/libexec/at-spi-bus-launcher', 'at-spi2-core'], ['speech-dispatcher', 'speech-dispatcher'],
   ['/usr/lib/speech-dispatcher-modules/sd_espeak-ng', 'speech-dispatcher-espeak-ng'], [ORCA, 'orca']];
 
@@ -289,9 +291,30 @@ async function startScreenReader({ record }) {
     }
   }
 
+  // The X server's input: with no window manager, the keyboard's focus
+  // is the window under the pointer, as it is from the start.
+  const xdotool = (...args) => new Promise((resolve, reject) => {
+    execFile('xdotool', args, { env, timeout: 20000 }, (error, stdout, stderr) => {
+      if (error) {
+        reject(new Error(`xdotool ${args.join(' ')}: ${stderr || error.message}`));
+      } else {
+        resolve(stdout);
+      }
+    });
+  });
+
   const reader = {
     env,
     stop,
+    // Keys as xdotool names them (Return, shift+Tab), text a key at a
+    // time, the pointer moved to a point of the screen, and a click of the
+    // first button there.
+    x: {
+      type: (text) => xdotool('type', '--delay', '60', text),
+      key: (...names) => xdotool('key', '--delay', '60', ...names),
+      move: (x, y) => xdotool('mousemove', '--sync', String(Math.round(x)), String(Math.round(y))),
+      click: (x, y) => xdotool('mousemove', '--sync', String(Math.round(x)), String(Math.round(y)), 'click', '1'),
+    },
     // How many utterances Orca has made: a mark to hear from.
     get mark() {
       listen();
